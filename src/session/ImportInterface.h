@@ -1,0 +1,62 @@
+#pragma once
+// The pull contract between the loader and the session readers. A reader parses the
+// whole file in Load, then answers by index; it never touches the model.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+enum ClipKind : uint8_t {
+    ckClip = 0,
+    ckCrossFade = 1,
+    ckFadeOut = 2,
+    ckFadeIn = 3,
+    ckPTXClip1 = 4, // first clip table of a .ptx
+    ckPTXClip2 = 5, // second clip table of a .ptx
+};
+
+inline bool IsFadeKind(uint8_t kind) { return kind >= ckCrossFade && kind <= ckFadeIn; }
+
+class IImporter {
+public:
+    virtual ~IImporter() = default;
+    virtual QString GetSessionName() = 0;
+    virtual int32_t GetTrackCount() = 0;
+    virtual int32_t GetReportedTrackCount() = 0;
+    virtual int32_t GetMarkerCount() = 0;
+    virtual int32_t GetSampleRate() = 0;
+    virtual QString GetStartTimecode() = 0;
+    virtual QString GetTimecodeFormat() = 0;
+    virtual double GetFrameRate() = 0;
+    virtual bool GetDropFrame() = 0;
+    virtual bool GetTrackStateUnknown() = 0;
+    virtual QString GetTrackName(int32_t track) = 0;
+    virtual QString GetTrackComments(int32_t track) = 0;
+    virtual bool GetTrackActive(int32_t track) = 0;
+    virtual bool GetTrackVisible(int32_t track) = 0;
+    virtual QString GetClipName(int32_t track, int32_t clip) = 0;
+    virtual int32_t GetClipCount(int32_t track) = 0;
+    virtual uint8_t GetClipKind(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipStart(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipEnd(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipDuration(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipFadeIn(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipFadeOut(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipSourceStart(int32_t track, int32_t clip) = 0;
+    virtual QString GetClipSourceEnd(int32_t track, int32_t clip) = 0;
+    virtual bool GetClipUnmuted(int32_t track, int32_t clip) = 0;
+    virtual int16_t GetMarkerNumber(int32_t marker) = 0;
+    virtual QString GetMarkerTimecode(int32_t marker) = 0;
+    virtual QString GetMarkerName(int32_t marker) = 0;
+    virtual QString GetMarkerComments(int32_t marker) = 0;
+    virtual bool Prepare(const QString& fileName) = 0;
+    virtual uint8_t Load(const QString& fileName) = 0;
+};
+
+// What a load shows of itself: the GUI opens its progress window, the CLI prints to stderr.
+class TLoadHost {
+public:
+    virtual ~TLoadHost() = default;
+    virtual void ShowProgress(const QStringList& lines) = 0;
+    virtual void CloseProgress() = 0;
+};

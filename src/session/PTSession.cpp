@@ -1,0 +1,306 @@
+#include "PTSession.h"
+
+#include "OrnPrefs.h"
+#include "StringUtils.h"
+
+#include <stdexcept>
+
+TPTSessionData::TPTSessionData() = default;
+TPTSessionData::~TPTSessionData() = default;
+
+const TTrackData& TPTSessionData::TrackAt(int32_t track) const {
+    if (track < 0 || track >= Tracks.size())
+        throw std::out_of_range("track index out of range");
+    return Tracks[track];
+}
+
+TTrackData& TPTSessionData::TrackAt(int32_t track) {
+    if (track < 0 || track >= Tracks.size())
+        throw std::out_of_range("track index out of range");
+    return Tracks[track];
+}
+
+const TClipData& TPTSessionData::ClipAt(int32_t track, int32_t clip) const {
+    const TTrackData& t = TrackAt(track);
+    if (clip < 0 || clip >= t.Clips.size())
+        throw std::out_of_range("clip index out of range");
+    return t.Clips[clip];
+}
+
+TClipData& TPTSessionData::ClipAt(int32_t track, int32_t clip) {
+    TTrackData& t = TrackAt(track);
+    if (clip < 0 || clip >= t.Clips.size())
+        throw std::out_of_range("clip index out of range");
+    return t.Clips[clip];
+}
+
+void TPTSessionData::Clear() {
+    const QString defaultSupervisor = Info.DefaultSupervisor;
+    Info = TSessionData();
+    Info.DefaultSupervisor = defaultSupervisor;
+    Info.Supervisor = defaultSupervisor;
+    Tracks.clear();
+    Problems.clear();
+    Markers.clear();
+    Scenes.clear();
+    for (auto* list : {&ExportTracks, &ExportTimeline, &ExportAddTracks, &ExportAddTimeline, &ExportTBWTracks,
+                       &ExportTBWTimeline, &ExportFlagTracks, &ExportFlagTimeline})
+        list->clear();
+    TagClashes.clear();
+    CharacterClashes.clear();
+    SetModified(false);
+}
+
+void TPTSessionData::AddTrack(const TTrackData& track) { Tracks.append(track); }
+
+void TPTSessionData::SetModified(bool value) {
+    Modified = value;
+    if (OnModificationChanged)
+        OnModificationChanged(value);
+}
+
+QString TPTSessionData::GetReasonText(int n) const {
+    if (n < 1 || n > ReasonCount)
+        return {};
+    return ReasonTexts[n].isEmpty() ? DefaultReasonName(n) : ReasonTexts[n];
+}
+
+void TPTSessionData::SetReasonText(int n, const QString& text) {
+    if (n < 1 || n > ReasonCount)
+        return;
+    ReasonTexts[n] = (text.isEmpty() || text == DefaultReasonName(n)) ? QString() : text;
+}
+
+namespace {
+template <class F> void FireTotals(const F& ev) {
+    if (ev)
+        ev();
+}
+} // namespace
+
+void TPTSessionData::SelectAll() {
+    for (auto& t : Tracks)
+        t.Included = true;
+    FireTotals(OnTotalsChanged);
+}
+
+void TPTSessionData::SelectNone() {
+    for (auto& t : Tracks)
+        t.Included = false;
+    FireTotals(OnTotalsChanged);
+}
+
+void TPTSessionData::ToggleSelection() {
+    for (auto& t : Tracks)
+        t.Included = !t.Included;
+    FireTotals(OnTotalsChanged);
+}
+
+void TPTSessionData::SelectNotHeld() {
+    for (auto& t : Tracks)
+        t.Included = !t.Held;
+    FireTotals(OnTotalsChanged);
+}
+
+bool TPTSessionData::GetIncluded(int32_t track) const { return TrackAt(track).Included; }
+
+void TPTSessionData::SetIncluded(int32_t track, bool value) {
+    TTrackData& t = TrackAt(track);
+    if (t.Included == value)
+        return;
+    t.Included = value;
+    FireTotals(OnTotalsChanged);
+}
+
+int32_t TPTSessionData::ADRTrackCount() const {
+    int32_t n = 0;
+    for (const auto& t : Tracks)
+        n += t.IsADRTrack;
+    return n;
+}
+
+int32_t TPTSessionData::IncludedTrackCount() const {
+    int32_t n = 0;
+    for (const auto& t : Tracks)
+        n += t.Included && !t.IsScenesTrack;
+    return n;
+}
+
+void TPTSessionData::EditCharacter(int32_t track, const QString& text) {
+    TTrackData& t = TrackAt(track);
+    if (t.Character == text)
+        return;
+    t.Character = text;
+    for (auto& c : t.Clips)
+        c.Character = text;
+    if (!t.IsADRTrack)
+        NumberTrackCues(track);
+    SetModified(true);
+    FindClashes();
+}
+
+void TPTSessionData::EditActor(int32_t track, const QString& text) {
+    TTrackData& t = TrackAt(track);
+    if (t.Actor == text)
+        return;
+    t.Actor = text;
+    for (auto& c : t.Clips)
+        c.Actor = text;
+    SetModified(true);
+}
+
+void TPTSessionData::EditTag(int32_t track, const QString& text) {
+    TTrackData& t = TrackAt(track);
+    const QString tag = TrimControl(text);
+    if (t.Tag == tag)
+        return;
+    t.Tag = tag;
+    t.IsADRTrack = !tag.isEmpty();
+    SetModified(true);
+    NumberTrackCues(track);
+    FindClashes();
+}
+
+void TPTSessionData::SetTrackCharacter(int32_t track, const QString& text) {
+    EditCharacter(track, text);
+    if (OnMainCharacterEdited)
+        OnMainCharacterEdited(text);
+}
+
+void TPTSessionData::SetTrackActor(int32_t track, const QString& text) {
+    EditActor(track, text);
+    if (OnMainActorEdited)
+        OnMainActorEdited(text);
+}
+
+void TPTSessionData::SetTrackTag(int32_t track, const QString& text) {
+    EditTag(track, text);
+    if (OnMainTagEdited)
+        OnMainTagEdited(text);
+}
+
+void TPTSessionData::SetCuesTrackCharacter(int32_t track, const QString& text) {
+    EditCharacter(track, text);
+    if (OnCuesCharacterEdited)
+        OnCuesCharacterEdited(track, text);
+}
+
+void TPTSessionData::SetCuesTrackActor(int32_t track, const QString& text) {
+    EditActor(track, text);
+    if (OnCuesActorEdited)
+        OnCuesActorEdited(track, text);
+}
+
+void TPTSessionData::SetCuesTrackTag(int32_t track, const QString& text) {
+    EditTag(track, text);
+    if (OnCuesTagEdited)
+        OnCuesTagEdited(track, text);
+}
+
+void TPTSessionData::SetTrackETA(int32_t track, const QString& text) {
+    TTrackData& t = TrackAt(track);
+    int16_t eta = StrToInt16Def(text, 0);
+    if (eta < 1)
+        eta = 0;
+    else if (eta > 99)
+        eta = 99;
+    if (eta == t.ETA)
+        return;
+    t.ETA = eta;
+    SetModified(true);
+    FireTotals(OnTotalsChanged);
+}
+
+void TPTSessionData::SetClipName(int32_t t, int32_t c, const QString& value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.Name == value)
+        return;
+    clip.Name = value;
+    SetModified(true);
+}
+
+void TPTSessionData::SetClipNote(int32_t t, int32_t c, const QString& value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.Note == value)
+        return;
+    clip.Note = value;
+    SetModified(true);
+}
+
+void TPTSessionData::SetClipScene(int32_t t, int32_t c, const QString& value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.Scene == value)
+        return;
+    clip.Scene = value;
+    SetModified(true);
+}
+
+void TPTSessionData::SetClipPriority(int32_t t, int32_t c, int16_t value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.Priority == value)
+        return;
+    clip.Priority = value;
+    SetModified(true);
+}
+
+void TPTSessionData::SetClipFlag(int32_t t, int32_t c, const QString& value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.Flag == value)
+        return;
+    clip.Flag = value;
+    SetModified(true);
+    TTrackData& track = Tracks[t];
+    int16_t n = 0;
+    for (const auto& cl : track.Clips)
+        n += !cl.Flag.isEmpty();
+    track.FlagsCount = n;
+    FireTotals(OnTotalsChanged);
+    if (OnFlagCountEdited)
+        OnFlagCountEdited(t, track.FlagsCount);
+}
+
+void TPTSessionData::SetClipAdd(int32_t t, int32_t c, bool value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.Add == value)
+        return;
+    clip.Add = value;
+    SetModified(true);
+    TTrackData& track = Tracks[t];
+    int16_t n = 0;
+    for (const auto& cl : track.Clips)
+        n += cl.Add;
+    track.AddCount = n;
+    FireTotals(OnTotalsChanged);
+    if (OnAddCountEdited)
+        OnAddCountEdited(t, track.AddCount);
+}
+
+void TPTSessionData::SetClipTBW(int32_t t, int32_t c, bool value) {
+    TClipData& clip = ClipAt(t, c);
+    if (clip.TBW == value)
+        return;
+    clip.TBW = value;
+    SetModified(true);
+    TTrackData& track = Tracks[t];
+    int16_t n = 0;
+    for (const auto& cl : track.Clips)
+        n += cl.TBW;
+    track.TBWCount = n;
+    FireTotals(OnTotalsChanged);
+    if (OnTBWCountEdited)
+        OnTBWCountEdited(t, track.TBWCount);
+}
+
+TRegionData TPTSessionData::RegionForClip(int32_t t, int32_t c) const {
+    const TClipData& clip = ClipAt(t, c);
+    return {clip.StartTC, clip.EndTC, ::ComposeClipName(clip)};
+}
+
+TMarkerData TPTSessionData::MarkerForClip(int32_t t, int32_t c) const {
+    const TClipData& clip = ClipAt(t, c);
+    TMarkerData m;
+    m.Location = clip.StartTC;
+    m.Name = clip.CueNumber;
+    m.Comments = ::ComposeClipName(clip);
+    return m;
+}

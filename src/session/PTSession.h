@@ -1,0 +1,320 @@
+#pragma once
+// The one in-memory model of the open session: header, tracks with their clips (cues),
+// markers, scenes, import problems, reason names and the export lists.
+
+#include "ImportInterface.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+enum TNumberingScheme { OrnSimpleNumbering, OrnEpisodeNumbering, OrnReelNumbering, OrnReelCutVersionNumbering };
+enum TTrackSortType { TrackNoSort, TrackNameCharacter, ActorName, ShortCode, CueCountAsc, CueCountDesc };
+enum TCueSortType { AscendingTC, AscendingPriority, DescendingPriority, AscendingScene };
+
+constexpr int ReasonCount = 20;
+// Reasons are numbered 1..20; entry 0 is unused.
+using TReasonFlags = std::array<bool, ReasonCount + 1>;
+
+struct TClipData {
+    QString TrackName;
+    int16_t Channel = 0;
+    bool Unmuted = false;
+    QString StartTC;
+    QString EndTC;
+    QString DurationTC;
+    QString FadeInTC;
+    QString FadeOutTC;
+    QString SourceStartTC;
+    QString SourceEndTC;
+    QString Name;
+    QString Character;
+    QString Tag;
+    QString Actor;
+    QString CueNumber;
+    QString CustomCue;
+    bool Extra = false;
+    QString Note;
+    QString Scene;
+    QString SceneDescription;
+    bool SceneTagged = false;
+    QString CustomReason;
+    TReasonFlags Reasons{};
+    QString ReasonText;
+    int16_t Priority = 0;
+    bool Add = false;
+    bool TBW = false;
+    QString Flag;
+    bool FormatError = false;
+    bool Unbalanced = false;
+    uint8_t AltNumber = 0;
+    QChar AltChar; // null for none
+    int16_t ETA = 0;
+    bool IsMarker = false;
+    QString Marker;
+    bool Error = false;
+    QStringList SuppCues;
+    bool Sup = false;
+    bool AP = false;
+};
+
+struct TTrackData {
+    QString Name;
+    QString DupBaseName;
+    bool MergedAway = false;
+    QString Actor;
+    QString Character;
+    QString Tag;
+    QString ADRComment;
+    int16_t TBWCount = 0;
+    int16_t FlagsCount = 0;
+    int16_t AddCount = 0;
+    int16_t CueSeed = 0;
+    bool IsADRTrack = false;
+    bool IsMarkerTrack = false;
+    bool IsScenesTrack = false;
+    bool IsProdInfoTrack = false;
+    int16_t ETA = 0;
+    QString Comment;
+    bool Active = false;
+    bool Visible = false;
+    int16_t DupCount = 0;
+    bool Held = false;
+    bool Included = false;
+    QList<TClipData> Clips;
+};
+
+struct TSessionData {
+    bool TrackStateUnknown = false;
+    QString Path;
+    QString FileName;
+    QString SessionName;
+    QString ProductionID;
+    bool Loaded = false;
+    int32_t ReportedTrackCount = 0;
+    int32_t MarkerCount = 0;
+    int32_t SceneCount = 0;
+    QString StartTC;
+    QString TCFormat;
+    double FrameRate = 0;
+    uint16_t Timebase = 0;
+    bool DropFrame = false;
+    uint32_t SampleRate = 0;
+    QString Title;
+    QString Producer;
+    QString Director;
+    QString Supervisor;
+    QString DefaultSupervisor;
+    QString Episode;
+    QString Reel;
+    QString Cut;
+    QString Version;
+    QString Note;
+    int32_t TagClashCount = 0;
+    int32_t CharacterClashCount = 0;
+};
+
+struct TMarkerData {
+    int16_t Number = 0;
+    QString Location;
+    QString Name;
+    QString Comments;
+};
+
+struct TSceneData {
+    QString Scene;
+    QString Description;
+    QString StartTC;
+    QString EndTC;
+};
+
+struct TRegionData {
+    QString StartTC;
+    QString EndTC;
+    QString ClipName;
+};
+
+struct TErrorLine {
+    int32_t LineNumber = 0;
+    QString TrackName;
+    QString ErrorText;
+    QString LineText;
+};
+
+using TTotalsChangedEvent = std::function<void()>;
+using TModificationChangedEvent = std::function<void(bool modified)>;
+using TUpdateCueNumbersEvent = std::function<void()>;
+using TTrackItemEditedEvent = std::function<void(int32_t track, int32_t itemCount)>;
+using TCuesEditedEvent = std::function<void(int32_t track, const QString& newValue)>;
+using TMainEditedEvent = std::function<void(const QString& newValue)>;
+
+// Markup of clip and track names.
+void ParseClipMarkup(TClipData& clip);
+void InitTrackFromName(TTrackData& track, const QString& name);
+QString ComposeClipName(const TClipData& clip);
+
+// Clip orders, on a track's clip list.
+void SortClips(QList<TTrackData>& tracks, int32_t entry);
+void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry);
+
+extern const char* const UnbalancedProblemText;
+
+class TPTSessionData {
+public:
+    TPTSessionData();
+    ~TPTSessionData();
+    TPTSessionData(const TPTSessionData&) = delete;
+    TPTSessionData& operator=(const TPTSessionData&) = delete;
+
+    IImporter* Importer = nullptr; // the reader of the load in progress
+    QList<TTrackData> Tracks;
+    QList<TErrorLine> Problems;
+    QList<int32_t> TrackOrder;
+    QList<TTrackData> ExportTracks, ExportTimeline, ExportAddTracks, ExportAddTimeline, ExportTBWTracks,
+        ExportTBWTimeline, ExportFlagTracks, ExportFlagTimeline;
+    QList<TMarkerData> Markers;
+    QList<TSceneData> Scenes;
+    QStringList TagClashes;
+    QStringList CharacterClashes;
+    TSessionData Info;
+    std::array<QString, ReasonCount + 1> ReasonTexts; // 1..20; empty = the default name
+    bool Modified = false;
+
+    TTotalsChangedEvent OnTotalsChanged;
+    TModificationChangedEvent OnModificationChanged;
+    TUpdateCueNumbersEvent OnUpdateCueNumbers;
+    TTrackItemEditedEvent OnFlagCountEdited;
+    TTrackItemEditedEvent OnAddCountEdited;
+    TTrackItemEditedEvent OnTBWCountEdited;
+    TCuesEditedEvent OnCuesCharacterEdited;
+    TCuesEditedEvent OnCuesActorEdited;
+    TCuesEditedEvent OnCuesTagEdited;
+    TMainEditedEvent OnMainCharacterEdited;
+    TMainEditedEvent OnMainActorEdited;
+    TMainEditedEvent OnMainTagEdited;
+
+    void Clear();
+    void AddTrack(const TTrackData& track);
+    void SetModified(bool value);
+
+    // Runs a load with the given reader: Prepare, Clear, Load, then the model is built.
+    // Returns 0 (declined), 1 (loaded) or 2 (unreadable). Errors propagate.
+    uint8_t LoadWith(IImporter& reader, const QString& path, TLoadHost* host);
+
+    // Reasons
+    QString GetReasonText(int n) const;
+    void SetReasonText(int n, const QString& text);
+
+    // Selection for export
+    void SelectAll();
+    void SelectNone();
+    void ToggleSelection();
+    void SelectNotHeld();
+    bool GetIncluded(int32_t track) const;
+    void SetIncluded(int32_t track, bool value);
+
+    // Track accessors
+    QString Comment(int32_t track) const { return TrackAt(track).Comment; }
+    int16_t ETA(int32_t track) const { return TrackAt(track).ETA; }
+    bool Held(int32_t track) const { return TrackAt(track).Held; }
+    bool Included(int32_t track) const { return TrackAt(track).Included; }
+    bool Active(int32_t track) const { return TrackAt(track).Active; }
+    bool IsScenesTrack(int32_t track) const { return TrackAt(track).IsScenesTrack; }
+    bool IsMarkerTrack(int32_t track) const { return TrackAt(track).IsMarkerTrack; }
+    bool IsADRTrack(int32_t track) const { return TrackAt(track).IsADRTrack; }
+    int16_t DupCount(int32_t track) const { return TrackAt(track).DupCount; }
+    int16_t AddCount(int32_t track) const { return TrackAt(track).AddCount; }
+    int16_t TBWCount(int32_t track) const { return TrackAt(track).TBWCount; }
+    int16_t FlagsCount(int32_t track) const { return TrackAt(track).FlagsCount; }
+    QString Character(int32_t track) const { return TrackAt(track).Character; }
+    QString Actor(int32_t track) const { return TrackAt(track).Actor; }
+    QString Tag(int32_t track) const { return TrackAt(track).Tag; }
+    int32_t ClipCount(int32_t track) const { return int32_t(TrackAt(track).Clips.size()); }
+
+    // Clip accessors
+    QString CueNumber(int32_t t, int32_t c) const { return ClipAt(t, c).CueNumber; }
+    QString StartTC(int32_t t, int32_t c) const { return ClipAt(t, c).StartTC; }
+    QString EndTC(int32_t t, int32_t c) const { return ClipAt(t, c).EndTC; }
+    QString Name(int32_t t, int32_t c) const { return ClipAt(t, c).Name; }
+    QString Note(int32_t t, int32_t c) const { return ClipAt(t, c).Note; }
+    QString Flag(int32_t t, int32_t c) const { return ClipAt(t, c).Flag; }
+    QString Scene(int32_t t, int32_t c) const { return ClipAt(t, c).Scene; }
+    int16_t Priority(int32_t t, int32_t c) const { return ClipAt(t, c).Priority; }
+    bool Add(int32_t t, int32_t c) const { return ClipAt(t, c).Add; }
+    bool TBW(int32_t t, int32_t c) const { return ClipAt(t, c).TBW; }
+
+    // Counts
+    int32_t TrackCount() const { return int32_t(Tracks.size()); }
+    int32_t MarkerListCount() const { return int32_t(Markers.size()); }
+    int32_t SceneListCount() const { return int32_t(Scenes.size()); }
+    int32_t ADRTrackCount() const;
+    int32_t IncludedTrackCount() const;
+
+    // Track edits: main-window form (fires OnMain...) and cue-window form (fires OnCues...).
+    void SetTrackCharacter(int32_t track, const QString& text);
+    void SetTrackActor(int32_t track, const QString& text);
+    void SetTrackTag(int32_t track, const QString& text);
+    void SetCuesTrackCharacter(int32_t track, const QString& text);
+    void SetCuesTrackActor(int32_t track, const QString& text);
+    void SetCuesTrackTag(int32_t track, const QString& text);
+    void SetTrackETA(int32_t track, const QString& text);
+
+    // Clip edits
+    void SetClipName(int32_t t, int32_t c, const QString& value);
+    void SetClipNote(int32_t t, int32_t c, const QString& value);
+    void SetClipScene(int32_t t, int32_t c, const QString& value);
+    void SetClipPriority(int32_t t, int32_t c, int16_t value);
+    void SetClipFlag(int32_t t, int32_t c, const QString& value);
+    void SetClipAdd(int32_t t, int32_t c, bool value);
+    void SetClipTBW(int32_t t, int32_t c, bool value);
+
+    // Markup for the remote control
+    QString ComposeClipName(int32_t t, int32_t c) const { return ::ComposeClipName(ClipAt(t, c)); }
+    TRegionData RegionForClip(int32_t t, int32_t c) const;
+    TMarkerData MarkerForClip(int32_t t, int32_t c) const;
+
+    // Numbering, ordering, statistics
+    QString CuePrefix(const QString& tag) const;
+    void NumberTrackCues(int32_t track);
+    void NumberAllCues();
+    void BuildReasonTexts();
+    void SortedTracks();
+    int32_t TrackMinutes(const TTrackData& track) const;
+    int32_t TotalCueCount() const;
+    int32_t TotalAddCount() const;
+    int32_t TotalTBWCount() const;
+    int32_t TotalFlagCount() const;
+    int32_t TotalMinutes() const;
+    int32_t ExportCueCount() const;
+    int32_t ExportAddCount() const;
+    int32_t ExportTBWCount() const;
+    int32_t ExportMinutes() const;
+
+    // Post-processing steps of a load (also used by the backup reader)
+    void LoadTracks();
+    void LoadClip(int32_t sourceTrack, int32_t clip, TTrackData& track);
+    void PostLoad();
+    void ReadProductionInfo(const QList<TClipData>& clips);
+    void ReadScenes(const QList<TClipData>& clips);
+    void JoinAppendedClips();
+    void MergeDupTracks();
+    void FoldSupplementaryCues();
+    void FindClashes();
+    void AssignScenes();
+
+    // Index-checked access; an index out of range throws std::out_of_range.
+    const TTrackData& TrackAt(int32_t track) const;
+    TTrackData& TrackAt(int32_t track);
+    const TClipData& ClipAt(int32_t track, int32_t clip) const;
+    TClipData& ClipAt(int32_t track, int32_t clip);
+
+private:
+    void EditCharacter(int32_t track, const QString& text);
+    void EditActor(int32_t track, const QString& text);
+    void EditTag(int32_t track, const QString& text);
+    bool CountsTowardTotals(const TTrackData& t) const;
+};
