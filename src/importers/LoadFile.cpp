@@ -1,0 +1,24 @@
+#include "LoadFile.h"
+
+#include "ImportText.h"
+
+#include <QFileInfo>
+
+std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
+    if (extension == u".txt")
+        return std::make_unique<TOrnTEXT>();
+    return nullptr;
+}
+
+uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host) {
+    std::unique_ptr<IImporter> reader = CreateImporter(extension);
+    if (!reader)
+        return 3;
+    return session.LoadWith(*reader, path, host);
+}
+
+QString FileExtension(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}

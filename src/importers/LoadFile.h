@@ -1,0 +1,15 @@
+#pragma once
+#include "PTSession.h"
+
+#include <memory>
+
+// The reader for a file extension (the text from the last point on, compared exactly);
+// nullptr for an extension no reader takes.
+std::unique_ptr<IImporter> CreateImporter(const QString& extension);
+
+// Loads a session file into the model with the reader its extension selects.
+// Returns 0 cancelled, 1 loaded, 2 unreadable, 3 unknown format. Errors propagate as ELooplineError.
+uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host = nullptr);
+
+// The extension of a path as the loader compares it: from the last point of the file name on.
+QString FileExtension(const QString& path);
