@@ -1,0 +1,23 @@
+#pragma once
+// File helpers of the writers: folders, atomic file replacement and the text encodings
+// of written files. Failures throw ELooplineError naming the path.
+
+#include <QByteArray>
+#include <QString>
+
+// Creates the folder and any missing parent; an existing folder is fine.
+void CreateFolder(const QString& path);
+
+// Replaces the file at path with bytes atomically: readers see the old file or the whole new one.
+void SaveReportFile(const QString& path, const QByteArray& bytes);
+
+// The text in the given code page (10000 Mac Roman and the other classic Mac code pages,
+// 1252 Windows Latin 1); a character the code page lacks becomes "?".
+QByteArray EncodeCodePage(const QString& text, int codePage);
+
+// The text in the system's legacy 8-bit code page.
+QByteArray EncodeLegacyText(const QString& text);
+
+// The text as the "Text Encoding Saved Files" setting asks: 0 UTF-8 with a byte-order mark,
+// 1 the system's legacy code page.
+QByteArray EncodeSavedText(const QString& text, int encoding);
