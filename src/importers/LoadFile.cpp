@@ -10,11 +10,15 @@ std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
     return nullptr;
 }
 
-uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host) {
+uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host,
+                 QString* failureReason) {
     std::unique_ptr<IImporter> reader = CreateImporter(extension);
     if (!reader)
         return 3;
-    return session.LoadWith(*reader, path, host);
+    const uint8_t result = session.LoadWith(*reader, path, host);
+    if (result == 2 && failureReason)
+        *failureReason = reader->LoadFailureReason();
+    return result;
 }
 
 QString FileExtension(const QString& path) {

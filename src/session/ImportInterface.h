@@ -51,6 +51,8 @@ public:
     virtual QString GetMarkerComments(int32_t marker) = 0;
     virtual bool Prepare(const QString& fileName) = 0;
     virtual uint8_t Load(const QString& fileName) = 0;
+    // Why Load answered 2, for the user; empty when the reader has nothing to add.
+    virtual QString LoadFailureReason() { return {}; }
 };
 
 // What a load shows of itself: the GUI opens its progress window, the CLI prints to stderr.

@@ -1,0 +1,352 @@
+#include "ImportText.h"
+
+#include "CodePage.h"
+#include "LooplineError.h"
+#include "OrnPrefs.h"
+#include "StringUtils.h"
+#include "Timecode.h"
+
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString PluginsHeading = "P L U G - I N S  L I S T I N G";
+const QString FilesHeading = "F I L E S  I N  S E S S I O N";
+const QString OnlineClipsHeading = "O N L I N E  C L I P S  I N  S E S S I O N";
+const QString OfflineClipsHeading = "O F F L I N E  C L I P S  I N  S E S S I O N";
+const QString TrackListingHeading = "T R A C K  L I S T I N G";
+const QString MarkersHeading = "M A R K E R S  L I S T I N G";
+const QString TrackNamePrefix = "TRACK NAME:\t";
+const QString CommentsPrefix = "COMMENTS:\t";
+const QString StatePrefix = "STATE: ";
+const QString ClipHeaderPrefix = "CHANNEL \tEVENT";
+const QString StandardClipHeader =
+    "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND TIME      \tDURATION      \tSTATE";
+const QString SessionNamePrefix = "SESSION NAME:\t";
+const QString SampleRatePrefix = "SAMPLE RATE:\t";
+const QString StartTimecodePrefix = "SESSION START TIMECODE:\t";
+const QString TimecodeFormatPrefix = "TIMECODE FORMAT:\t";
+
+bool IsBlank(const QString& line) { return TrimControl(line).isEmpty(); }
+
+// A line in the raw file may hold a whole (huge) binary blob; splitting is linear.
+QStringList SplitLines(const QString& text) {
+    QStringList out;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            out.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        out.append(text.mid(start));
+    return out;
+}
+
+bool KeepTrackName(const QString& name, bool onlyADR) {
+    if (!onlyADR)
+        return true;
+    const qsizetype open = name.indexOf(u'[');
+    const qsizetype close = name.indexOf(u']');
+    if (open >= 0 && close >= 0 && open < close)
+        return true;
+    const QString upper = name.toUpper();
+    return upper == u"[PRODINFO]" || upper == u"=PRODINFO=" || upper == u"=SCENENOS=";
+}
+} // namespace
+
+int TextImportCodePage() {
+    const TPrefs& p = Prefs();
+    if (p.TextEncodingSystem.Value())
+        return SystemTextCodePage();
+    if (p.TextEncodingMac.Value())
+        return CodePageMacRoman;
+    if (p.TextEncodingWindows.Value())
+        return CodePageWindows1252;
+    if (p.TextEncodingUTF8.Value())
+        return CodePageUTF8;
+    return CodePageMacRoman;
+}
+
+uint8_t TOrnTEXT::Load(const QString& name) {
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ELooplineError(QString("Cannot open \"%1\": %2").arg(name, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw ELooplineError(QString("Cannot read \"%1\": %2").arg(name, f.errorString()));
+    return LoadFromBytes(bytes, name);
+}
+
+uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
+    fileName = name;
+    tracks.clear();
+    markers.clear();
+    lines.clear();
+    lineNumbers.clear();
+    const TPrefs& prefs = Prefs();
+    CollectLines(SplitLines(DecodeCodePage(bytes, TextImportCodePage())), prefs.OnlyLoadADRTracks.Value());
+    uint8_t result = 2;
+    if (lines.size() > 9 && ReadHeader()) {
+        ReadMarkers();
+        ReadTracks(prefs.LoadMutedClips.Value());
+        FoldFades();
+        result = 1;
+    }
+    lines.clear();
+    lineNumbers.clear();
+    return result;
+}
+
+void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
+    const int n = int(raw.size());
+    auto keep = [&](int i) {
+        lines.append(raw[i]);
+        lineNumbers.append(i + 1);
+    };
+    // Keeps (or drops) lines from i up to and including the first blank line; returns the next index.
+    auto throughBlank = [&](int i, bool kept) {
+        for (; i < n; ++i) {
+            if (kept)
+                keep(i);
+            if (IsBlank(raw[i]))
+                return i + 1;
+        }
+        return n;
+    };
+
+    int i = 0;
+    while (i < n) {
+        const QString& line = raw[i];
+        if (line.startsWith(FilesHeading) || line.startsWith(OnlineClipsHeading) ||
+            line.startsWith(OfflineClipsHeading)) {
+            i = throughBlank(i, false);
+        } else if (line.startsWith(PluginsHeading)) {
+            i = throughBlank(i, true);
+        } else if (line.startsWith(TrackListingHeading)) {
+            trackListingLine = int(lines.size());
+            keep(i++);
+            while (i < n && !raw[i].startsWith(MarkersHeading)) {
+                if (!raw[i].startsWith(TrackNamePrefix)) {
+                    ++i; // between blocks, or a dropped track's lines
+                    continue;
+                }
+                ++reportedTrackCount;
+                if (!KeepTrackName(raw[i].mid(TrackNamePrefix.size(), 1000), onlyADR)) {
+                    ++i;
+                    continue;
+                }
+                // The kept block runs to its first blank line. A row broken across lines
+                // (a line break in a clip name) is put back together after the standard header.
+                keep(i++);
+                qsizetype headerTabs = -1;
+                while (i < n && !raw[i].startsWith(MarkersHeading) && !raw[i].startsWith(TrackNamePrefix)) {
+                    if (headerTabs >= 0 && !IsBlank(raw[i])) {
+                        const int first = i;
+                        QString row = raw[i++];
+                        qsizetype tabs = row.count(u'\t');
+                        while (tabs < headerTabs && i < n) {
+                            tabs += raw[i].count(u'\t');
+                            row += raw[i++];
+                        }
+                        lines.append(row);
+                        lineNumbers.append(first + 1);
+                        continue;
+                    }
+                    if (raw[i].startsWith(StandardClipHeader))
+                        headerTabs = raw[i].count(u'\t');
+                    const bool blank = IsBlank(raw[i]);
+                    keep(i++);
+                    if (blank)
+                        break;
+                }
+            }
+        } else if (line.startsWith(MarkersHeading)) {
+            markerListingLine = int(lines.size());
+            i = throughBlank(i, true);
+        } else {
+            keep(i++);
+        }
+    }
+}
+
+bool TOrnTEXT::ReadHeader() {
+    int found = 0;
+    QString sampleRateText;
+    int sampleRateLine = 0, formatLine = 0;
+    bool haveName = false, haveRate = false, haveStart = false, haveFormat = false;
+    for (int i = 0; i < lines.size() && found < 4; ++i) {
+        const QString& l = lines[i];
+        if (!haveName && l.startsWith(SessionNamePrefix)) {
+            sessionName = l.mid(SessionNamePrefix.size(), 1000);
+            haveName = true;
+            ++found;
+        } else if (!haveRate && l.startsWith(SampleRatePrefix)) {
+            sampleRateText = l.mid(SampleRatePrefix.size(), 20);
+            sampleRateLine = lineNumbers[i];
+            haveRate = true;
+            ++found;
+        } else if (!haveStart && l.startsWith(StartTimecodePrefix)) {
+            startTimecode = l.mid(StartTimecodePrefix.size(), 20);
+            haveStart = true;
+            ++found;
+        } else if (!haveFormat && l.startsWith(TimecodeFormatPrefix)) {
+            timecodeFormat = l.mid(TimecodeFormatPrefix.size(), 20);
+            formatLine = lineNumbers[i];
+            haveFormat = true;
+            ++found;
+        }
+    }
+    if (found < 4)
+        return false;
+
+    auto number = [this](const QString& text, int line, const char* what) {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+        if (!ok || !std::isfinite(v))
+            throw ELooplineError(QString("\"%1\", line %2: the %3 \"%4\" is not a number")
+                                     .arg(fileName)
+                                     .arg(line)
+                                     .arg(QString::fromLatin1(what), text));
+        return v;
+    };
+    sampleRate = RoundHalfEven(number(sampleRateText, sampleRateLine, "sample rate"));
+    dropFrame = timecodeFormat.contains(u"Drop");
+    frameRate = number(timecodeFormat.left(std::max<qsizetype>(0, timecodeFormat.size() - (dropFrame ? 11 : 5))),
+                       formatLine, "frame rate in the timecode format");
+    return true;
+}
+
+void TOrnTEXT::ReadMarkers() {
+    // Column positions from the title line when it names them (newer reports add track
+    // columns before COMMENTS); otherwise the classic layout.
+    int nameCol = 4, commentsCol = 5;
+    const int titleLine = markerListingLine + 1;
+    if (markerListingLine > 0 && titleLine < lines.size()) {
+        const QStringList titles = lines[titleLine].split(u'\t');
+        for (int c = 0; c < titles.size(); ++c) {
+            const QString t = TrimControl(titles[c]);
+            if (t == u"NAME")
+                nameCol = c;
+            else if (t == u"COMMENTS")
+                commentsCol = c;
+        }
+    }
+    for (int i = markerListingLine + 2; i < lines.size() && !lines[i].isEmpty(); ++i) {
+        const QStringList cols = lines[i].split(u'\t');
+        if (cols.size() <= 5)
+            continue;
+        TTextMarkerData m;
+        m.Number = StrToInt16Def(TrimControl(cols[0]), 0);
+        m.Location = TrimControl(cols[1]);
+        m.Name = TrimControl(cols.value(nameCol));
+        m.Comments = TrimControl(cols.value(commentsCol));
+        markers.append(m);
+    }
+    markerCount = int32_t(markers.size());
+}
+
+void TOrnTEXT::ReadTracks(bool loadMuted) {
+    const int n = int(lines.size());
+    int i = trackListingLine;
+    while (i < n) {
+        if (lines[i].startsWith(MarkersHeading))
+            break;
+        if (!lines[i].startsWith(TrackNamePrefix)) {
+            ++i;
+            continue;
+        }
+        TTextTrackData track;
+        track.Name = lines[i].mid(TrackNamePrefix.size(), 1000);
+        ++i;
+        bool complete = false;
+        while (i < n && !complete) {
+            const QString& l = lines[i];
+            if (l.startsWith(ClipHeaderPrefix)) {
+                const qsizetype headerTabs = l.count(u'\t');
+                ++i;
+                while (i < n && !IsBlank(lines[i]) && !lines[i].startsWith(TrackNamePrefix) &&
+                       !lines[i].startsWith(MarkersHeading)) {
+                    ReadClipRow(track, lines[i], headerTabs, i, loadMuted);
+                    ++i;
+                }
+                tracks.append(track);
+                complete = true;
+            } else {
+                if (l.startsWith(CommentsPrefix)) {
+                    track.Comments = l.mid(CommentsPrefix.size(), 1000);
+                } else if (l.startsWith(StatePrefix)) {
+                    track.Visible = !l.contains(u"Hidden");
+                    track.Active = !l.contains(u"Inactive");
+                }
+                ++i;
+            }
+        }
+    }
+}
+
+void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int, bool loadMuted) {
+    if (row.count(u'\t') != headerTabs)
+        return;
+    const QStringList cols = row.split(u'\t');
+    if (TrimControl(cols[0]) != u"1")
+        return;
+    TTextClipData c;
+    c.Unmuted = cols.size() < 7 || TrimControl(cols[6]) == u"Unmuted";
+    if (!c.Unmuted && !loadMuted)
+        return;
+    c.Name = TrimControl(cols.value(2));
+    c.StartTC = TrimControl(cols.value(3));
+    c.EndTC = TrimControl(cols.value(4));
+    c.DurationTC = TrimControl(cols.value(5));
+    if (c.Name == u"(cross fade)")
+        c.Kind = ckCrossFade;
+    else if (c.Name == u"(fade in)")
+        c.Kind = ckFadeIn;
+    else if (c.Name == u"(fade out)")
+        c.Kind = ckFadeOut;
+    track.Clips.append(c);
+}
+
+void TOrnTEXT::FoldFades() {
+    // Walking backwards, the clip after j is the last one kept so far; building the
+    // result instead of removing rows in place keeps this linear.
+    for (auto& track : tracks) {
+        const QList<TTextClipData>& clips = track.Clips;
+        QList<TTextClipData> kept; // in reverse order
+        kept.reserve(clips.size());
+        for (qsizetype j = clips.size() - 1; j >= 0; --j) {
+            TTextClipData c = clips[j];
+            if (c.Kind == ckFadeIn)
+                continue;
+            if (c.Kind == ckClip) {
+                bool changed = false;
+                if (j > 0 && (clips[j - 1].Kind == ckCrossFade || clips[j - 1].Kind == ckFadeIn)) {
+                    c.StartTC = clips[j - 1].StartTC;
+                    c.FadeInTC = clips[j - 1].DurationTC;
+                    changed = true;
+                }
+                if (!kept.isEmpty() && (kept.last().Kind == ckCrossFade || kept.last().Kind == ckFadeOut)) {
+                    c.EndTC = kept.last().EndTC;
+                    c.FadeOutTC = kept.last().DurationTC;
+                    kept.removeLast();
+                    changed = true;
+                }
+                if (changed)
+                    c.DurationTC = FramesToText(TextToFrames(c.EndTC, dropFrame, frameRate) -
+                                                    TextToFrames(c.StartTC, dropFrame, frameRate),
+                                                dropFrame, frameRate);
+            }
+            kept.append(std::move(c));
+        }
+        std::reverse(kept.begin(), kept.end());
+        track.Clips = std::move(kept);
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Reader of the tab-separated session report that Pro Tools exports as text.
+
+#include "ImportInterface.h"
+
+#include <QList>
+#include <QStringList>
+
+struct TTextClipData {
+    QString Name;
+    bool Unmuted = false;
+    QString StartTC;
+    QString EndTC;
+    QString DurationTC;
+    QString FadeInTC;
+    QString FadeOutTC;
+    uint8_t Kind = ckClip;
+};
+
+struct TTextTrackData {
+    QString Name;
+    QString Comments;
+    bool Active = false;
+    bool Visible = false;
+    QList<TTextClipData> Clips;
+};
+
+struct TTextMarkerData {
+    int16_t Number = 0;
+    QString Location;
+    QString Name;
+    QString Comments;
+};
+
+class TOrnTEXT : public IImporter {
+public:
+    // Reads the report from memory instead of a file (the fuzzer and tests use this).
+    uint8_t LoadFromBytes(const QByteArray& bytes, const QString& fileName);
+
+    QString GetSessionName() override { return sessionName; }
+    int32_t GetTrackCount() override { return int32_t(tracks.size()); }
+    int32_t GetReportedTrackCount() override { return reportedTrackCount; }
+    int32_t GetMarkerCount() override { return markerCount; }
+    int32_t GetSampleRate() override { return sampleRate; }
+    QString GetStartTimecode() override { return startTimecode; }
+    QString GetTimecodeFormat() override { return timecodeFormat; }
+    double GetFrameRate() override { return frameRate; }
+    bool GetDropFrame() override { return dropFrame; }
+    bool GetTrackStateUnknown() override { return false; }
+    QString GetTrackName(int32_t t) override { return tracks.at(t).Name; }
+    QString GetTrackComments(int32_t t) override { return tracks.at(t).Comments; }
+    bool GetTrackActive(int32_t t) override { return tracks.at(t).Active; }
+    bool GetTrackVisible(int32_t t) override { return tracks.at(t).Visible; }
+    QString GetClipName(int32_t t, int32_t c) override { return Clip(t, c).Name; }
+    int32_t GetClipCount(int32_t t) override { return int32_t(tracks.at(t).Clips.size()); }
+    uint8_t GetClipKind(int32_t t, int32_t c) override { return Clip(t, c).Kind; }
+    QString GetClipStart(int32_t t, int32_t c) override { return Clip(t, c).StartTC; }
+    QString GetClipEnd(int32_t t, int32_t c) override { return Clip(t, c).EndTC; }
+    QString GetClipDuration(int32_t t, int32_t c) override { return Clip(t, c).DurationTC; }
+    QString GetClipFadeIn(int32_t t, int32_t c) override { return Clip(t, c).FadeInTC; }
+    QString GetClipFadeOut(int32_t t, int32_t c) override { return Clip(t, c).FadeOutTC; }
+    QString GetClipSourceStart(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipSourceEnd(int32_t, int32_t) override { return "00:00:00:00"; }
+    bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
+    int16_t GetMarkerNumber(int32_t m) override { return markers.at(m).Number; }
+    QString GetMarkerTimecode(int32_t m) override { return markers.at(m).Location; }
+    QString GetMarkerName(int32_t m) override { return markers.at(m).Name; }
+    QString GetMarkerComments(int32_t m) override { return markers.at(m).Comments; }
+    bool Prepare(const QString&) override { return true; }
+    uint8_t Load(const QString& fileName) override;
+
+private:
+    const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
+    void CollectLines(const QStringList& raw, bool onlyADR);
+    bool ReadHeader();
+    void ReadMarkers();
+    void ReadTracks(bool loadMuted);
+    void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int lineIndex, bool loadMuted);
+    void FoldFades();
+
+    QString fileName;
+    QString sessionName;
+    QStringList lines;
+    QList<int> lineNumbers; // 1-based line in the file of each kept line, for error messages
+    int32_t reportedTrackCount = 0;
+    int32_t markerCount = 0;
+    int trackListingLine = 0;
+    int markerListingLine = 0;
+    QString startTimecode;
+    QString timecodeFormat;
+    double frameRate = 0;
+    bool dropFrame = false;
+    int32_t sampleRate = 0;
+    QList<TTextTrackData> tracks;
+    QList<TTextMarkerData> markers;
+};
+
+// Code page for session-info text files from the text-encoding preferences.
+int TextImportCodePage();
