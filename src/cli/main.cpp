@@ -29,6 +29,7 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"inspect", RunInspect},
+    {"backup", RunBackup},
 };
 } // namespace
 

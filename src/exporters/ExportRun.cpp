@@ -61,7 +61,10 @@ QString ExportSession(TPTSessionData& session, const QString& chosenFolder, cons
 #endif
 #ifdef LOOPLINE_HAVE_JSON
     Step(host, p.ExportJSONFile.Value(), "Exporting Loopline Backup file...",
-         [&] { WriteJSONBackup(session, folder + u'/' + prefix + QStringLiteral(" SESSION BACKUP.json")); },
+         [&] {
+             WriteJSONBackup(session, folder + u'/' + prefix + QStringLiteral(" SESSION BACKUP.json"),
+                             LetPendingEventsRun);
+         },
          "Completed Loopline Backup file");
 #endif
     Step(host, p.ExportTrackEDLFile.Value(), "Exporting EDL files...",
