@@ -5,6 +5,8 @@
 #include "ExportLists.h"
 #include "StringUtils.h"
 
+#include <QStringBuilder>
+
 TCueInfo TEDLExport::CueInfo(const TClipData& cue) {
     return {MakeLegalFileName(cue.CueNumber), cue.StartTC, cue.EndTC, cue.SourceStartTC, cue.SourceEndTC};
 }
@@ -21,9 +23,10 @@ QString TEDLExport::EDLText(int32_t entry) const {
     int32_t n = 0;
     for (const TClipData& cue : e.Clips) {
         const TCueInfo c = CueInfo(cue);
-        out += QStringLiteral("%1  %2 A     C        %3 %4 %5 %6\n")
-                   .arg(QString::asprintf("%4.4d", ++n), c.Reel, c.SourceIn, c.SourceOut, c.RecordIn, c.RecordOut);
-        out += QStringLiteral("* FROM CLIP NAME:  ") + cue.Name + u'\n';
+        // "%4.4d  %s A     C        %s %s %s %s"
+        out += QString::number(++n).rightJustified(4, u'0') % u"  " % c.Reel % u" A     C        " % c.SourceIn %
+               u' ' % c.SourceOut % u' ' % c.RecordIn % u' ' % c.RecordOut % u'\n' % u"* FROM CLIP NAME:  " %
+               cue.Name % u'\n';
     }
     return out;
 }

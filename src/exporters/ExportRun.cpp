@@ -27,7 +27,9 @@ template <class F> void Step(TExportHost& host, bool on, const char* before, F&&
     if (!on)
         return;
     host.Progress(QString::fromUtf8(before));
+    TSaveBatch saves;
     call();
+    saves.Finish();
     host.Progress(QString::fromUtf8(after));
 }
 } // namespace

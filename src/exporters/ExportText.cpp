@@ -7,6 +7,8 @@
 #include "StringUtils.h"
 #include "Timecode.h"
 
+#include <QStringBuilder>
+
 namespace {
 const QChar Tab = u'\t';
 const QChar LF = u'\n';
@@ -73,11 +75,12 @@ QString TTextExport::CueText(const TClipData& cue) const {
 
 QString TTextExport::CharacterFile(const TTrackData& entry) const {
     QString out;
+    out.reserve(entry.Clips.size() * 96);
     for (const TClipData& cue : entry.Clips) {
-        out += (cue.Character.isEmpty() ? cue.TrackName : WithoutBlanks(MakeLegalFileName(cue.Character))) + Tab +
-               WithoutBlanks(cue.CueNumber) + Tab + cue.StartTC + Tab + cue.EndTC + Tab + cue.Name + LF;
+        out += (cue.Character.isEmpty() ? cue.TrackName : WithoutBlanks(MakeLegalFileName(cue.Character))) % Tab %
+               WithoutBlanks(cue.CueNumber) % Tab % cue.StartTC % Tab % cue.EndTC % Tab % cue.Name % LF;
         for (const QString& s : cue.SuppCues)
-            out += QStringLiteral("[SUP]\t    \t") + s + Tab + s + Tab + LF;
+            out += u"[SUP]\t    \t" % s % Tab % s % Tab % LF;
     }
     return out;
 }
@@ -94,8 +97,8 @@ QString TTextExport::MasterList(const QList<TTrackData>& entries) const {
                    QStringLiteral("CUE:\tSTART:\t\tEND:\t\tTEXT:") + LF;
         for (const TClipData& cue : e.Clips) {
             if (timecodeOrder)
-                out += TrackColumn(cue) + Tab;
-            out += cue.CueNumber + Tab + cue.StartTC + Tab + cue.EndTC + Tab + CueText(cue) + LF;
+                out += TrackColumn(cue) % Tab;
+            out += cue.CueNumber % Tab % cue.StartTC % Tab % cue.EndTC % Tab % CueText(cue) % LF;
         }
     }
     return out;
@@ -114,9 +117,9 @@ QString TTextExport::MusicList(const QList<TTrackData>& entries) const {
                    QStringLiteral("START:\t\tEND:\t\tSOURCE:\t\tDUR:\t\tMM:SS:\tCLIP:") + LF;
         for (const TClipData& cue : e.Clips) {
             if (timecodeOrder)
-                out += TrackColumn(cue) + Tab;
-            out += cue.StartTC + Tab + cue.EndTC + Tab + cue.SourceStartTC + Tab + cue.DurationTC + Tab +
-                   MinutesSeconds(cue.DurationTC) + Tab + CueText(cue) + LF;
+                out += TrackColumn(cue) % Tab;
+            out += cue.StartTC % Tab % cue.EndTC % Tab % cue.SourceStartTC % Tab % cue.DurationTC % Tab %
+                   MinutesSeconds(cue.DurationTC) % Tab % CueText(cue) % LF;
         }
     }
     return out;

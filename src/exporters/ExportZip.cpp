@@ -59,7 +59,7 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
             Fail(zipPath, QStringLiteral("%1: %2").arg(name, why));
         }
         const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
+        if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) {
             const QString why = ZipError(za);
             if (index < 0)
                 zip_source_free(src);
