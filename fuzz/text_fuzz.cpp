@@ -3,16 +3,24 @@
 #include "OrnPrefs.h"
 #include "PTSession.h"
 
-#include <QTemporaryDir>
+#include <QHash>
 
 namespace {
-// Preferences in a throw-away INI file; the input's first byte picks the load options,
-// so the fuzzer reaches the muted, ADR-only and encoding paths too.
+class TMemoryStore : public IPrefsStore {
+public:
+    QVariant Value(const QString& key) const override { return values.value(key); }
+    void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
+
+private:
+    QHash<QString, QVariant> values;
+};
+
+// The input's first byte picks the load options, so the fuzzer reaches the muted,
+// ADR-only and encoding paths too.
 void ApplyOptions(uint8_t bits) {
-    static QTemporaryDir dir;
     static bool installed = false;
     if (!installed) {
-        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.filePath("p.ini"))));
+        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TMemoryStore>()));
         installed = true;
     }
     TPrefs& p = Prefs();
