@@ -160,7 +160,9 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                         const int first = i;
                         QString row = raw[i++];
                         qsizetype tabs = row.count(u'\t');
-                        while (tabs < headerTabs && i < n) {
+                        // A truncated row must not swallow the rest of the block or the next track.
+                        while (tabs < headerTabs && i < n && !IsBlank(raw[i]) && !raw[i].startsWith(TrackNamePrefix) &&
+                               !raw[i].startsWith(MarkersHeading)) {
                             tabs += raw[i].count(u'\t');
                             row += raw[i++];
                         }
@@ -252,7 +254,7 @@ void TOrnTEXT::ReadMarkers() {
         // A line break inside a name or comment splits the row: lines that do not start
         // a row (a number, or the blank first column of a comment continuation) belong to it.
         QString row = lines[i++];
-        while (i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i]))
+        while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i]))
             row += u' ' + lines[i++];
         const QStringList cols = row.split(u'\t');
         if (cols.size() <= 5)
