@@ -29,6 +29,7 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"inspect", RunInspect},
+    {"export", RunExport},
     {"backup", RunBackup},
 };
 } // namespace

@@ -11,11 +11,7 @@ void CreateFolder(const QString& path);
 // Replaces the file at path with bytes atomically: readers see the old file or the whole new one.
 void SaveReportFile(const QString& path, const QByteArray& bytes);
 
-// The text in the given code page (10000 Mac Roman and the other classic Mac code pages,
-// 1252 Windows Latin 1); a character the code page lacks becomes "?".
-QByteArray EncodeCodePage(const QString& text, int codePage);
-
-// The text in the system's legacy 8-bit code page.
+// The text in the system's legacy 8-bit code page; a character it lacks becomes "?".
 QByteArray EncodeLegacyText(const QString& text);
 
 // The text as the "Text Encoding Saved Files" setting asks: 0 UTF-8 with a byte-order mark,

@@ -1,19 +1,12 @@
 #include "ExportRun.h"
 
+#include "BkpRestoreJSON.h"
 #include "ExportEDL.h"
 #include "ExportFiles.h"
+#include "ExportMidi.h"
 #include "ExportText.h"
 #include "ExportZip.h"
 #include "OrnPrefs.h"
-
-#if __has_include("ExportMidi.h")
-#include "ExportMidi.h"
-#define LOOPLINE_HAVE_MIDI 1
-#endif
-#if __has_include("BkpRestoreJSON.h")
-#include "BkpRestoreJSON.h"
-#define LOOPLINE_HAVE_JSON 1
-#endif
 
 const char* const ExportCompletedText = "Export completed";
 
@@ -55,18 +48,14 @@ QString ExportSession(TPTSessionData& session, const QString& chosenFolder, cons
          [&] { TTextExport(session).WriteADRTextFiles(folder); }, "Completed ADR Text");
     Step(host, p.ExportMusicTextFiles.Value(), "Exporting Music Text files...",
          [&] { TTextExport(session).WriteMusicTextFiles(folder); }, "Completed Music Text");
-#ifdef LOOPLINE_HAVE_MIDI
     Step(host, p.ExportMIDIFiles.Value(), "Exporting MIDI files...", [&] { WriteMidiFiles(session, folder); },
          "Completed MIDI files");
-#endif
-#ifdef LOOPLINE_HAVE_JSON
     Step(host, p.ExportJSONFile.Value(), "Exporting Loopline Backup file...",
          [&] {
              WriteJSONBackup(session, folder + u'/' + prefix + QStringLiteral(" SESSION BACKUP.json"),
                              LetPendingEventsRun);
          },
          "Completed Loopline Backup file");
-#endif
     Step(host, p.ExportTrackEDLFile.Value(), "Exporting EDL files...",
          [&] { TEDLExport(session).WriteEDLFiles(folder); }, "Completed EDLs");
     Step(host, p.ZipSession.Value(), "Zipping the lot...",
