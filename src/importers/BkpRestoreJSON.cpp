@@ -288,8 +288,8 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.Flag = ReadStr(o, "FLAG");
     c.CustomReason = ReadStr(o, "Custom Reason");
     c.Reasons = ParseReasonFlags(ReadStr(o, "Reasons"));
-    if (const TJson* v = Member(o, "Supp Cues"); v && v->is_string())
-        c.SuppCues = ReadStr(o, "Supp Cues").split(u',');
+    // An empty text holds no cue (the writer never writes one).
+    if (const QString supp = ReadStr(o, "Supp Cues"); !supp.isEmpty()) c.SuppCues = supp.split(u',');
     c.AltNumber = ReadInt<uint8_t>(o, "Alt Number");
     c.AltChar = QChar(ReadInt<uint16_t>(o, "Alt Char"));
     c.ETA = ReadInt<int16_t>(o, "ETA");
