@@ -1,6 +1,10 @@
-// Export of a synthetic 100,000-clip session (100 tracks x 1,000 cues) with every writer
-// switch of the run on, and the steps one by one.
+// Export of the 100,000-clip synthetic session (100 tracks x 1,000 cues, loaded from its
+// session-info text) with every writer switch of the run on; the same for a session built in
+// memory that uses every clip member; and the steps one by one.
+#include "SyntheticSession.h"
+
 #include "BkpRestoreJSON.h"
+#include "LoadFile.h"
 #include "ExportEDL.h"
 #include "ExportFiles.h"
 #include "ExportLists.h"
@@ -13,6 +17,7 @@
 #include "Timecode.h"
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -98,6 +103,14 @@ public:
                          &p.ExportTrackEDLFile, &p.ZipSession, &p.GenerateMIDICountOff, &p.GenerateMIDITextCues})
             on->SetValue(true);
         FillSession(session);
+        const QString path = dir.path() + "/synthetic.txt";
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly) && f.write(SyntheticSessionText(TrackCount, CuesPerTrack)) > 0) {
+            f.close();
+            synthetic.SelectAll();
+            loaded = LoadFile(synthetic, path, ".txt") == 1;
+            synthetic.SelectAll();
+        }
     }
     QString FreshFolder() {
         const QString f = dir.path() + QString("/run%1").arg(++runs);
@@ -107,7 +120,9 @@ public:
     void Remove(const QString& folder) { QDir(folder).removeRecursively(); }
 
     QTemporaryDir dir;
-    TPTSessionData session;
+    TPTSessionData session;   // built in memory, every clip member in use
+    TPTSessionData synthetic; // loaded from the synthetic session-info text
+    bool loaded = false;
     int runs = 0;
 };
 
@@ -116,21 +131,32 @@ TBenchEnv& Env() {
     return env;
 }
 
-void BM_ExportRun(benchmark::State& state) {
+void Run(benchmark::State& state, TPTSessionData& session) {
     TBenchEnv& env = Env();
     TQuietHost host;
     for (auto _ : state) {
         state.PauseTiming();
         const QString folder = env.FreshFolder();
         state.ResumeTiming();
-        ExportSession(env.session, folder, {}, host);
+        ExportSession(session, folder, {}, host);
         state.PauseTiming();
         env.Remove(folder);
         state.ResumeTiming();
     }
-    state.counters["clips"] = TrackCount * CuesPerTrack;
+    state.counters["clips"] = session.ExportCueCount();
+}
+
+void BM_ExportRun(benchmark::State& state) {
+    if (!Env().loaded) {
+        state.SkipWithError("the synthetic session did not load");
+        return;
+    }
+    Run(state, Env().synthetic);
 }
 BENCHMARK(BM_ExportRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExportRunEveryClipMember(benchmark::State& state) { Run(state, Env().session); }
+BENCHMARK(BM_ExportRunEveryClipMember)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The steps on their own, each into a folder prepared the way the run leaves it.
 template <class F> void Step(benchmark::State& state, F&& write) {
