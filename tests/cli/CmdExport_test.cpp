@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 const QString Example = QStringLiteral(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt");
@@ -142,6 +145,56 @@ TEST_F(TCmdExportTest, UnwritableFolderExitsOneWithoutABackup) {
         << r.Err.toStdString();
     EXPECT_FALSE(r.Err.contains("Export completed"));
     EXPECT_TRUE(FilesBelow(tmp.path()).filter(".json").isEmpty());
+}
+
+TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
+    // Root ignores permissions, so as root the command runs as "nobody".
+    QStringList program{QStringLiteral(LOOPLINE_CLI)};
+    if (geteuid() == 0) {
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "needs setpriv to drop root";
+        program = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + program;
+    }
+    const QString ro = tmp.path() + "/ro";
+    ASSERT_TRUE(QDir().mkpath(ro));
+    QFile::setPermissions(tmp.path(), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                  QFile::ReadOther | QFile::ExeOther);
+    QProcess p;
+    p.start(program.first(), program.mid(1) + QStringList{"export", Example, "--out", ro, "--settings", tmp.path() + "/p.ini"});
+    p.waitForFinished(120000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("loopline-cli: Cannot create the folder \"" + ro + "/The Last Ferry R2 ADR\": Permission denied"))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains("Export completed"));
+    EXPECT_TRUE(FilesBelow(ro).isEmpty());
+    QFile::setPermissions(ro, QFileDevice::Permissions(0x7777));
+
+    // An earlier export whose folder has become read-only: the old backup stays whole.
+    const QString rw = tmp.path() + "/rw";
+    ASSERT_EQ(Cli({"export", Example, "--out", rw, "--quiet"}).Exit, 0);
+    const QString e = rw + "/The Last Ferry R2 ADR";
+    const QString backup = e + "/" + Prefix + " SESSION BACKUP.json";
+    QFile before(backup);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    const QStringList filesBefore = FilesBelow(e);
+    QFile::setPermissions(rw, QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(e, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    p.start(program.first(), program.mid(1) + QStringList{"export", Example, "--out", rw, "--settings", tmp.path() + "/p.ini",
+                                        "--pref", "Export ADR Text Files=0", "--pref", "Export Music Text Files=0",
+                                        "--pref", "Export MIDI Files=0"});
+    p.waitForFinished(120000);
+    const QString err2 = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err2.toStdString();
+    EXPECT_TRUE(err2.contains("SESSION BACKUP.json")) << err2.toStdString();
+    QFile after(backup);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_EQ(FilesBelow(e), filesBefore);
+    QFile::setPermissions(e, QFileDevice::Permissions(0x7777));
 }
 
 TEST_F(TCmdExportTest, MissingInputExitsTwo) {
