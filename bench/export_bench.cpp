@@ -4,7 +4,6 @@
 #include "SyntheticSession.h"
 
 #include "BkpRestoreJSON.h"
-#include "LoadFile.h"
 #include "ExportEDL.h"
 #include "ExportFiles.h"
 #include "ExportLists.h"
@@ -12,13 +11,14 @@
 #include "ExportRun.h"
 #include "ExportText.h"
 #include "ExportZip.h"
+#include "LoadFile.h"
 #include "OrnPrefs.h"
 #include "PTSession.h"
 #include "Timecode.h"
 
 #include <QDir>
-#include <QFile>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -30,7 +30,9 @@ namespace {
 constexpr int TrackCount = 100;
 constexpr int CuesPerTrack = 1000;
 
-QString TC(int32_t frames) { return FramesToText(frames, false, 25); }
+QString TC(int32_t frames) {
+    return FramesToText(frames, false, 25);
+}
 
 // A session shaped like a large feature: every clip member in use, markup already parsed.
 void FillSession(TPTSessionData& s) {
@@ -79,8 +81,7 @@ void FillSession(TPTSessionData& s) {
             clip.TBW = c % 17 == 0;
             clip.Flag = c % 19 == 0 ? "red" : "";
             clip.ETA = int16_t(c % 3);
-            if (c % 50 == 0)
-                clip.SuppCues = QStringList{TC(start + 10), TC(start + 20)};
+            if (c % 50 == 0) clip.SuppCues = QStringList{TC(start + 10), TC(start + 20)};
             track.AddCount += clip.Add;
             track.TBWCount += clip.TBW;
             track.FlagsCount += !clip.Flag.isEmpty();
@@ -95,12 +96,13 @@ struct TQuietHost : TExportHost {
 };
 
 class TBenchEnv {
-public:
+  public:
     TBenchEnv() {
         SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.path() + "/p.ini")));
         const TPrefs& p = Prefs();
-        for (auto* on : {&p.ExportADRTextFiles, &p.ExportMusicTextFiles, &p.ExportMIDIFiles, &p.ExportJSONFile,
-                         &p.ExportTrackEDLFile, &p.ZipSession, &p.GenerateMIDICountOff, &p.GenerateMIDITextCues})
+        for (auto* on :
+             {&p.ExportADRTextFiles, &p.ExportMusicTextFiles, &p.ExportMIDIFiles, &p.ExportJSONFile,
+              &p.ExportTrackEDLFile, &p.ZipSession, &p.GenerateMIDICountOff, &p.GenerateMIDITextCues})
             on->SetValue(true);
         FillSession(session);
         const QString path = dir.path() + "/synthetic.txt";
@@ -155,7 +157,9 @@ void BM_ExportRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportRun)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void BM_ExportRunEveryClipMember(benchmark::State& state) { Run(state, Env().session); }
+void BM_ExportRunEveryClipMember(benchmark::State& state) {
+    Run(state, Env().session);
+}
 BENCHMARK(BM_ExportRunEveryClipMember)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The steps on their own, each into a folder prepared the way the run leaves it.

@@ -8,18 +8,16 @@
 
 namespace {
 class TCliExportHost : public TExportHost {
-public:
+  public:
     explicit TCliExportHost(bool quiet) : quiet(quiet) {}
     void Progress(const QString& text) override { Line(text); }
     void EndExport(bool completed) override {
-        if (completed)
-            Line(QString::fromUtf8(ExportCompletedText));
+        if (completed) Line(QString::fromUtf8(ExportCompletedText));
     }
 
-private:
+  private:
     void Line(const QString& text) const {
-        if (quiet)
-            return;
+        if (quiet) return;
         std::fputs((text + u'\n').toUtf8().constData(), stderr);
         std::fflush(stderr);
     }
@@ -46,24 +44,22 @@ TExportFilter FilterFromOptions(const TCliOptions& options) {
     }
     if ((f.UseRangeStart = options.Has("range-start")))
         f.RangeStartTC = RangeTimecode(options, "range-start");
-    if ((f.UseRangeEnd = options.Has("range-end")))
-        f.RangeEndTC = RangeTimecode(options, "range-end");
+    if ((f.UseRangeEnd = options.Has("range-end"))) f.RangeEndTC = RangeTimecode(options, "range-end");
     return f;
 }
 } // namespace
 
 int RunExport(const QStringList& args) {
-    const TCliOptions options = ParseCommandLine(args, {"out", "min-priority", "range-start", "range-end"}, {});
+    const TCliOptions options =
+        ParseCommandLine(args, {"out", "min-priority", "range-start", "range-end"}, {});
     const QString out = options.Value("out");
-    if (out.isEmpty())
-        throw EUsage{"export needs --out DIR"};
+    if (out.isEmpty()) throw EUsage{"export needs --out DIR"};
     const TExportFilter filter = FilterFromOptions(options);
     InstallPrefs(options);
     TPTSessionData session;
     int status = ExitDone;
     OpenSession(session, options, status);
-    if (status != ExitDone)
-        return status;
+    if (status != ExitDone) return status;
     TCliExportHost host(options.Quiet);
     ExportSession(session, out, filter, host);
     return ExitDone;

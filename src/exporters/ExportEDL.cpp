@@ -24,9 +24,9 @@ QString TEDLExport::EDLText(int32_t entry) const {
     for (const TClipData& cue : e.Clips) {
         const TCueInfo c = CueInfo(cue);
         // "%4.4d  %s A     C        %s %s %s %s"
-        out += QString::number(++n).rightJustified(4, u'0') % u"  " % c.Reel % u" A     C        " % c.SourceIn %
-               u' ' % c.SourceOut % u' ' % c.RecordIn % u' ' % c.RecordOut % u'\n' % u"* FROM CLIP NAME:  " %
-               cue.Name % u'\n';
+        out += QString::number(++n).rightJustified(4, u'0') % u"  " % c.Reel % u" A     C        " %
+               c.SourceIn % u' ' % c.SourceOut % u' ' % c.RecordIn % u' ' % c.RecordOut % u'\n' %
+               u"* FROM CLIP NAME:  " % cue.Name % u'\n';
     }
     return out;
 }
@@ -35,7 +35,9 @@ void TEDLExport::WriteEDLFiles(const QString& exportFolder) {
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
         LetPendingEventsRun();
         const QByteArray bytes = EncodeLegacyText(EDLText(i));
-        SaveReportFile(TrackReportPath(session, exportFolder + QStringLiteral("/EDL"), QStringLiteral(".edl"), i), bytes);
+        SaveReportFile(
+            TrackReportPath(session, exportFolder + QStringLiteral("/EDL"), QStringLiteral(".edl"), i),
+            bytes);
         SaveReportFile(GroupedReportPath(session, exportFolder, QStringLiteral(".edl"), i), bytes);
     }
 }

@@ -14,7 +14,7 @@ struct TCueInfo {
 };
 
 class TEDLExport {
-public:
+  public:
     explicit TEDLExport(TPTSessionData& session) : session(session) {}
 
     // EDL/<character>.edl for every entry of ExportTracks, copied into its grouped folder.
@@ -24,6 +24,6 @@ public:
     // The whole text of entry `entry`'s list.
     QString EDLText(int32_t entry) const;
 
-private:
+  private:
     TPTSessionData& session;
 };

@@ -16,17 +16,19 @@
 #include <system_error>
 
 namespace {
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 } // namespace
 
 void CreateFolder(const QString& path) {
-    if (QFileInfo(path).isDir())
-        return;
+    if (QFileInfo(path).isDir()) return;
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path.toStdU16String()), ec);
     if (ec || !QFileInfo(path).isDir())
         throw ELooplineError(QStringLiteral("Cannot create the folder \"%1\": %2")
-                                 .arg(Shown(path), ec ? QString::fromLocal8Bit(ec.message()) : QStringLiteral("not a folder")));
+                                 .arg(Shown(path), ec ? QString::fromLocal8Bit(ec.message())
+                                                      : QStringLiteral("not a folder")));
 }
 
 namespace {
@@ -50,8 +52,7 @@ struct TSaveBatch::TState {
 
     void ThrowIfFailed() {
         QMutexLocker lock(&mutex);
-        if (!firstError.isEmpty())
-            throw ELooplineError(firstError);
+        if (!firstError.isEmpty()) throw ELooplineError(firstError);
     }
 
     void Queue(const QString& path, const QByteArray& bytes) {
@@ -76,13 +77,13 @@ struct TSaveBatch::TState {
             } catch (const ELooplineError& e) {
                 error = e.Message;
             } catch (const std::exception& e) {
-                error = QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), QString::fromLocal8Bit(e.what()));
+                error = QStringLiteral("Cannot write \"%1\": %2")
+                            .arg(Shown(path), QString::fromLocal8Bit(e.what()));
             }
             {
                 QMutexLocker lock(&mutex);
                 inFlight.remove(path);
-                if (!error.isEmpty() && firstError.isEmpty())
-                    firstError = error;
+                if (!error.isEmpty() && firstError.isEmpty()) firstError = error;
             }
             slots.release();
         });
@@ -93,7 +94,9 @@ namespace {
 thread_local TSaveBatch::TState* CurrentBatch = nullptr;
 } // namespace
 
-TSaveBatch::TSaveBatch() : state(new TState), previous(CurrentBatch) { CurrentBatch = state; }
+TSaveBatch::TSaveBatch() : state(new TState), previous(CurrentBatch) {
+    CurrentBatch = state;
+}
 
 TSaveBatch::~TSaveBatch() {
     CurrentBatch = previous;
@@ -113,10 +116,11 @@ void SaveReportFile(const QString& path, const QByteArray& bytes) {
         SaveNow(path, bytes);
 }
 
-QByteArray EncodeLegacyText(const QString& text) { return EncodeCodePage(text, SystemTextCodePage()); }
+QByteArray EncodeLegacyText(const QString& text) {
+    return EncodeCodePage(text, SystemTextCodePage());
+}
 
 QByteArray EncodeSavedText(const QString& text, int encoding) {
-    if (encoding == 1)
-        return EncodeLegacyText(text);
+    if (encoding == 1) return EncodeLegacyText(text);
     return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
 }

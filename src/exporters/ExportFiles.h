@@ -16,7 +16,7 @@ void SaveReportFile(const QString& path, const QByteArray& bytes);
 // disk flushes of the hundreds of files of an export overlap. Writes to one path keep their
 // order. A failed write makes the next SaveReportFile and Finish throw its error.
 class TSaveBatch {
-public:
+  public:
     TSaveBatch();
     ~TSaveBatch(); // waits for the queued writes
     TSaveBatch(const TSaveBatch&) = delete;
@@ -27,7 +27,7 @@ public:
 
     struct TState;
 
-private:
+  private:
     TState* state;
     TState* previous;
 };

@@ -6,10 +6,13 @@ thread_local TExportHost* CurrentHost = nullptr;
 } // namespace
 
 void LetPendingEventsRun() {
-    if (CurrentHost)
-        CurrentHost->ProcessPendingEvents();
+    if (CurrentHost) CurrentHost->ProcessPendingEvents();
 }
 
-TExportHostScope::TExportHostScope(TExportHost* host) : previous(CurrentHost) { CurrentHost = host; }
+TExportHostScope::TExportHostScope(TExportHost* host) : previous(CurrentHost) {
+    CurrentHost = host;
+}
 
-TExportHostScope::~TExportHostScope() { CurrentHost = previous; }
+TExportHostScope::~TExportHostScope() {
+    CurrentHost = previous;
+}

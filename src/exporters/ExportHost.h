@@ -5,7 +5,7 @@
 #include <QString>
 
 class TExportHost {
-public:
+  public:
     virtual ~TExportHost() = default;
     // The run has started: show the progress list, lock the controls.
     virtual void BeginExport() {}
@@ -22,12 +22,12 @@ void LetPendingEventsRun();
 
 // Makes a host the current one for the lifetime of the scope.
 class TExportHostScope {
-public:
+  public:
     explicit TExportHostScope(TExportHost* host);
     ~TExportHostScope();
     TExportHostScope(const TExportHostScope&) = delete;
     TExportHostScope& operator=(const TExportHostScope&) = delete;
 
-private:
+  private:
     TExportHost* previous;
 };

@@ -54,23 +54,19 @@ struct TFilterLimits {
 };
 
 bool Passes(const TClipData& c, const TFilterLimits& f) {
-    if (f.minPriority > c.Priority)
-        return false;
-    if (f.useStart && TimecodeDigits(c.StartTC) < f.start)
-        return false;
-    if (f.useEnd && TimecodeDigits(c.EndTC) > f.end)
-        return false;
+    if (f.minPriority > c.Priority) return false;
+    if (f.useStart && TimecodeDigits(c.StartTC) < f.start) return false;
+    if (f.useEnd && TimecodeDigits(c.EndTC) > f.end) return false;
     return true;
 }
 
-void BuildList(TPTSessionData& s, QList<TTrackData>& list, TCueKind kind, bool merged, const TFilterLimits& f) {
+void BuildList(TPTSessionData& s, QList<TTrackData>& list, TCueKind kind, bool merged,
+               const TFilterLimits& f) {
     list.clear();
-    if (merged)
-        list.append(MergedTrack());
+    if (merged) list.append(MergedTrack());
     for (const int32_t index : s.TrackOrder) {
         const TTrackData& t = s.Tracks[index];
-        if (!t.Included || t.Clips.isEmpty() || !TrackHasKind(t, kind))
-            continue;
+        if (!t.Included || t.Clips.isEmpty() || !TrackHasKind(t, kind)) continue;
         if (!merged) {
             TTrackData e = t;
             e.Included = true;
@@ -81,10 +77,8 @@ void BuildList(TPTSessionData& s, QList<TTrackData>& list, TCueKind kind, bool m
         }
         QList<TClipData>& clips = list.last().Clips;
         for (const TClipData& c : t.Clips)
-            if (CueHasKind(c, kind) && Passes(c, f))
-                clips.append(c);
-        if (!merged && clips.isEmpty())
-            list.removeLast();
+            if (CueHasKind(c, kind) && Passes(c, f)) clips.append(c);
+        if (!merged && clips.isEmpty()) list.removeLast();
     }
     if (merged || Prefs().CueSorting.Value() != AscendingTC)
         for (int32_t i = 0; i < list.size(); ++i)
@@ -122,14 +116,10 @@ void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter) {
 QString ProductionPrefix(const TPTSessionData& session) {
     const TSessionData& i = session.Info;
     QString p = i.Title + u' ';
-    if (!i.Episode.isEmpty())
-        p += QStringLiteral("EP_") + i.Episode + u' ';
-    if (!i.Reel.isEmpty())
-        p += QStringLiteral("REEL_") + i.Reel + u' ';
-    if (!i.Cut.isEmpty())
-        p += QStringLiteral("CUT_") + i.Cut + u' ';
-    if (!i.Version.isEmpty())
-        p += QStringLiteral("VER_") + i.Version + u' ';
+    if (!i.Episode.isEmpty()) p += QStringLiteral("EP_") + i.Episode + u' ';
+    if (!i.Reel.isEmpty()) p += QStringLiteral("REEL_") + i.Reel + u' ';
+    if (!i.Cut.isEmpty()) p += QStringLiteral("CUT_") + i.Cut + u' ';
+    if (!i.Version.isEmpty()) p += QStringLiteral("VER_") + i.Version + u' ';
     return p;
 }
 
@@ -137,16 +127,14 @@ QString ReportFileName(const QString& name) {
     QString s = MakeLegalFileName(name);
     // "." and ".." would name the parent or the folder itself; a NUL would cut the name short.
     s.replace(QChar(0), u'_');
-    if (s == u"." || s == u"..")
-        s.fill(u'_');
+    if (s == u"." || s == u"..") s.fill(u'_');
     return s;
 }
 
 QString ExportFolderPath(const TPTSessionData& session, const QString& chosenFolder) {
     const QString name = ReportFileName(session.Info.SessionName);
     const QString folder = QDir::cleanPath(chosenFolder);
-    if (name.isEmpty())
-        return folder;
+    if (name.isEmpty()) return folder;
     return folder + u'/' + name;
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 
 class TTextExport {
-public:
+  public:
     explicit TTextExport(TPTSessionData& session) : session(session) {}
 
     // Per-character files, their grouped copies, the character-order and timecode-order lists.
@@ -18,7 +18,7 @@ public:
     // One cue's length as MM:SS, rounded up to the next whole second.
     static QString MinutesSeconds(const QString& durationTC);
 
-private:
+  private:
     struct TSettings {
         bool HideColumnTitles = false;
         bool HideSectionTrackName = false;

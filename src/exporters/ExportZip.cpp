@@ -13,9 +13,13 @@
 #include <algorithm>
 
 namespace {
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
-QString ZipError(zip_t* za) { return QString::fromLocal8Bit(zip_strerror(za)); }
+QString ZipError(zip_t* za) {
+    return QString::fromLocal8Bit(zip_strerror(za));
+}
 
 [[noreturn]] void Fail(const QString& zipPath, const QString& why) {
     throw ELooplineError(QStringLiteral("Cannot write the zip \"%1\": %2").arg(Shown(zipPath), why));
@@ -30,8 +34,7 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (QFileInfo(path).absoluteFilePath() != self)
-            names.append(root.relativeFilePath(path));
+        if (QFileInfo(path).absoluteFilePath() != self) names.append(root.relativeFilePath(path));
     }
     std::sort(names.begin(), names.end());
 
@@ -58,11 +61,11 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
             zip_discard(za);
             Fail(zipPath, QStringLiteral("%1: %2").arg(name, why));
         }
-        const zip_int64_t index = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index =
+            zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) {
             const QString why = ZipError(za);
-            if (index < 0)
-                zip_source_free(src);
+            if (index < 0) zip_source_free(src);
             zip_discard(za);
             Fail(zipPath, QStringLiteral("%1: %2").arg(name, why));
         }

@@ -21,7 +21,7 @@ struct TRun {
 };
 
 class TCmdExportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
 
     TRun Cli(QStringList args) const {
@@ -29,8 +29,8 @@ protected:
         QProcess p;
         p.start(QStringLiteral(LOOPLINE_CLI), args);
         p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
 
     QStringList FilesBelow(const QString& folder) const {
@@ -78,15 +78,20 @@ TEST_F(TCmdExportTest, WritesTheWholeFolderAndReportsEachStep) {
     const QString e = out + "/The Last Ferry R2 ADR";
     const QStringList files = FilesBelow(e);
     for (const QString& f :
-         {"TEXT/" + Prefix + "Erik Sand (Captain Nørgaard) .txt", "EDL/" + Prefix + "Erik Sand (Captain Nørgaard) .edl",
+         {"TEXT/" + Prefix + "Erik Sand (Captain Nørgaard) .txt",
+          "EDL/" + Prefix + "Erik Sand (Captain Nørgaard) .edl",
           "MIDI/" + Prefix + "Erik Sand (Captain Nørgaard) .mid", "MIDI/" + Prefix + "MIDI SESSION INFO.txt",
-          "GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" + Prefix + "Erik Sand (Captain Nørgaard) .txt",
-          "GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" + Prefix + "Erik Sand (Captain Nørgaard) .edl",
-          "GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" + Prefix + "Erik Sand (Captain Nørgaard) .mid",
+          "GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" + Prefix +
+              "Erik Sand (Captain Nørgaard) .txt",
+          "GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" + Prefix +
+              "Erik Sand (Captain Nørgaard) .edl",
+          "GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" + Prefix +
+              "Erik Sand (Captain Nørgaard) .mid",
           "MASTER SUMMARY TBW ADD FLAG/" + Prefix + "ADR LIST CHARACTER ORDER.txt",
           "MASTER SUMMARY TBW ADD FLAG/" + Prefix + "ADR LIST TIMECODE ORDER.txt",
-          "MUSIC/" + Prefix + "MUSIC LIST TRACK ORDER.txt", "MUSIC/" + Prefix + "MUSIC LIST TIMECODE ORDER.txt",
-          Prefix + " SESSION BACKUP.json", Prefix + ".zip"})
+          "MUSIC/" + Prefix + "MUSIC LIST TRACK ORDER.txt",
+          "MUSIC/" + Prefix + "MUSIC LIST TIMECODE ORDER.txt", Prefix + " SESSION BACKUP.json",
+          Prefix + ".zip"})
         EXPECT_TRUE(files.contains(f)) << f.toStdString();
     // Every per-character text file has its grouped copy.
     const QStringList texts = QDir(e + "/TEXT").entryList(QDir::Files);
@@ -99,15 +104,17 @@ TEST_F(TCmdExportTest, WritesTheWholeFolderAndReportsEachStep) {
 TEST_F(TCmdExportTest, FilterOptionsReachTheLists) {
     const QString out = tmp.path() + "/x";
     auto masterLines = [&] {
-        QFile f(out + "/The Last Ferry R2 ADR/MASTER SUMMARY TBW ADD FLAG/" + Prefix + "ADR LIST TIMECODE ORDER.txt");
+        QFile f(out + "/The Last Ferry R2 ADR/MASTER SUMMARY TBW ADD FLAG/" + Prefix +
+                "ADR LIST TIMECODE ORDER.txt");
         return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
     };
     ASSERT_EQ(Cli({"export", Example, "--out", out, "--quiet"}).Exit, 0);
     const qsizetype all = masterLines();
-    const TRun r = Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30:00", "--range-end",
-                        "01:01:00"});
+    const TRun r = Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30:00",
+                        "--range-end", "01:01:00"});
     ASSERT_EQ(r.Exit, 64) << r.Err.toStdString(); // the end is not HH:MM:SS
-    ASSERT_EQ(Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30", "--range-end", "01:01:00"})
+    ASSERT_EQ(Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30", "--range-end",
+                   "01:01:00"})
                   .Exit,
               0);
     const qsizetype ranged = masterLines();
@@ -141,7 +148,8 @@ TEST_F(TCmdExportTest, UnwritableFolderExitsOneWithoutABackup) {
     f.close();
     const TRun r = Cli({"export", Example, "--out", blocked});
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_TRUE(r.Err.contains("loopline-cli: Cannot create the folder \"" + QDir::toNativeSeparators(blocked) + "/The Last Ferry R2 ADR\""))
+    EXPECT_TRUE(r.Err.contains("loopline-cli: Cannot create the folder \"" +
+                               QDir::toNativeSeparators(blocked) + "/The Last Ferry R2 ADR\""))
         << r.Err.toStdString();
     EXPECT_FALSE(r.Err.contains("Export completed"));
     EXPECT_TRUE(FilesBelow(tmp.path()).filter(".json").isEmpty());
@@ -151,8 +159,7 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     // Root ignores permissions, so as root the command runs as "nobody".
     QStringList program{QStringLiteral(LOOPLINE_CLI)};
     if (geteuid() == 0) {
-        if (QStandardPaths::findExecutable("setpriv").isEmpty())
-            GTEST_SKIP() << "needs setpriv to drop root";
+        if (QStandardPaths::findExecutable("setpriv").isEmpty()) GTEST_SKIP() << "needs setpriv to drop root";
         program = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + program;
     }
     const QString ro = tmp.path() + "/ro";
@@ -161,11 +168,13 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                                   QFile::ReadOther | QFile::ExeOther);
     QProcess p;
-    p.start(program.first(), program.mid(1) + QStringList{"export", Example, "--out", ro, "--settings", tmp.path() + "/p.ini"});
+    p.start(program.first(), program.mid(1) + QStringList{"export", Example, "--out", ro, "--settings",
+                                                          tmp.path() + "/p.ini"});
     p.waitForFinished(120000);
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("loopline-cli: Cannot create the folder \"" + ro + "/The Last Ferry R2 ADR\": Permission denied"))
+    EXPECT_TRUE(err.contains("loopline-cli: Cannot create the folder \"" + ro +
+                             "/The Last Ferry R2 ADR\": Permission denied"))
         << err.toStdString();
     EXPECT_FALSE(err.contains("Export completed"));
     EXPECT_TRUE(FilesBelow(ro).isEmpty());
@@ -183,9 +192,10 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     const QStringList filesBefore = FilesBelow(e);
     QFile::setPermissions(rw, QFileDevice::Permissions(0x7777));
     QFile::setPermissions(e, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
-    p.start(program.first(), program.mid(1) + QStringList{"export", Example, "--out", rw, "--settings", tmp.path() + "/p.ini",
-                                        "--pref", "Export ADR Text Files=0", "--pref", "Export Music Text Files=0",
-                                        "--pref", "Export MIDI Files=0"});
+    p.start(program.first(),
+            program.mid(1) + QStringList{"export", Example, "--out", rw, "--settings", tmp.path() + "/p.ini",
+                                         "--pref", "Export ADR Text Files=0", "--pref",
+                                         "Export Music Text Files=0", "--pref", "Export MIDI Files=0"});
     p.waitForFinished(120000);
     const QString err2 = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err2.toStdString();

@@ -20,8 +20,11 @@ TEST_F(TExportTest, EDLPerCharacterWithGroupedCopy) {
                             "0003  JN003 A     C        01:00:05:00 01:00:06:12 00:00:00:00 00:00:02:00\n"
                             "* FROM CLIP NAME:  Run-02\n";
     EXPECT_EQ(ReadAll(out + "/EDL/Night Run EP_101 Jane Doe (JOHN) .edl"), john);
-    EXPECT_EQ(ReadAll(out + "/GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)/Night Run EP_101 Jane Doe (JOHN) .edl"),
-              john);
+    EXPECT_EQ(
+        ReadAll(
+            out +
+            "/GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)/Night Run EP_101 Jane Doe (JOHN) .edl"),
+        john);
     // Numbering restarts in every file; the blank inside the cue number stays.
     EXPECT_EQ(ReadAll(out + "/EDL/Night Run EP_101 Bob Roe (MR. O_NEIL) .edl"),
               QByteArray("TITLE:   Night Run\nFCM: NON DROP FRAME\n* TC rate: 25 Frame\n"
@@ -45,5 +48,6 @@ TEST_F(TExportTest, EDLDropFrameReelCleaningAndLegacyText) {
               "TITLE:   Night Run\nFCM: DROP FRAME\n* TC rate: 29.97 Drop Frame\n"
               "* CHARACTER: MR. O'NEIL\n* ACTOR: Bob Roe\n"
               "0001  ON5_A_b A     C        01:00:07:00 01:00:08:00 00:00:00:00 00:00:02:00\n"
-              "* FROM CLIP NAME:  " + u + "ber ?\n");
+              "* FROM CLIP NAME:  " +
+                  u + "ber ?\n");
 }

@@ -13,7 +13,8 @@ TEST_F(TExportTest, SaveReplacesAtomicallyAndNamesTheFileOnFailure) {
         SaveReportFile(path + "/inside", "x"); // the parent is a file
         FAIL() << "no error";
     } catch (const ELooplineError& e) {
-        EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path + "/inside"))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(path + "/inside")))
+            << e.Message.toStdString();
     }
     EXPECT_EQ(ReadAll(path), "new");
 }
@@ -53,7 +54,8 @@ TEST_F(TExportTest, CreateFolderExplainsWhy) {
         CreateFolder(out + "/file/sub");
         FAIL() << "no error";
     } catch (const ELooplineError& e) {
-        EXPECT_TRUE(e.Message.startsWith("Cannot create the folder \"" + QDir::toNativeSeparators(out + "/file/sub") + "\": "))
+        EXPECT_TRUE(e.Message.startsWith("Cannot create the folder \"" +
+                                         QDir::toNativeSeparators(out + "/file/sub") + "\": "))
             << e.Message.toStdString();
     }
     CreateFolder(out + "/a/b/c");

@@ -15,9 +15,15 @@
 #include <ostream>
 
 // Readable failure output for Qt strings.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+    *os << '"' << b.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join("|").toStdString() << ']';
+}
 
 inline TClipData Cue(const QString& track, const QString& character, const QString& start, const QString& end,
                      const QString& name) {
@@ -124,7 +130,7 @@ inline void FillFixture(TPTSessionData& s) {
 
 // A temp folder whose INI file is the preferences store for the test.
 class TExportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
         SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(tmp.path() + "/p.ini")));
@@ -134,8 +140,7 @@ protected:
 
     static QByteArray ReadAll(const QString& path) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return "<missing " + path.toUtf8() + ">";
+        if (!f.open(QIODevice::ReadOnly)) return "<missing " + path.toUtf8() + ">";
         return f.readAll();
     }
 

@@ -49,13 +49,15 @@ TEST_F(TExportTest, ReportPathsComposeCleanAndCreateTheirFolders) {
     EXPECT_EQ(SectionReportPath(session, out, "MUSIC"), out + "/MUSIC/Night Run EP_101 ");
     EXPECT_TRUE(QFileInfo(out + "/MUSIC").isDir());
 
-    EXPECT_EQ(TrackReportPath(session, out + "/TEXT", ".txt", 1), out + "/TEXT/Night Run EP_101 Bob Roe (MR. O_NEIL) .txt");
+    EXPECT_EQ(TrackReportPath(session, out + "/TEXT", ".txt", 1),
+              out + "/TEXT/Night Run EP_101 Bob Roe (MR. O_NEIL) .txt");
     EXPECT_TRUE(QFileInfo(out + "/TEXT").isDir());
     // A track without character or actor still gets a name of its own.
     EXPECT_EQ(TrackReportPath(session, out + "/EDL", ".edl", 2), out + "/EDL/Night Run EP_101  () .edl");
 
     const QString g = out + "/GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)";
-    EXPECT_EQ(GroupedReportPath(session, out, "ACTOR.pdf", 0), g + "/Night Run EP_101 Jane Doe (JOHN) ACTOR.pdf");
+    EXPECT_EQ(GroupedReportPath(session, out, "ACTOR.pdf", 0),
+              g + "/Night Run EP_101 Jane Doe (JOHN) ACTOR.pdf");
     EXPECT_TRUE(QFileInfo(g).isDir());
 
     EXPECT_THROW(TrackReportPath(session, out, ".txt", 3), std::out_of_range);
@@ -76,8 +78,8 @@ TEST_F(TExportTest, NamesFromTheSessionStayInsideTheFolder) {
         QString sessionName, expected;
     };
     const TCase cases[] = {
-        {"", out},          // the chosen folder itself
-        {".", out + "/_"},  // never the chosen folder by accident
+        {"", out},           // the chosen folder itself
+        {".", out + "/_"},   // never the chosen folder by accident
         {"..", out + "/__"}, // never its parent
         {"a/../b", out + "/a_.._b"},
         {"1:00 Title/Ep \"A\"", out + "/1_00 Title_Ep _A_"},
@@ -158,7 +160,9 @@ TEST_F(TExportTest, FilterByPriorityAndRange) {
         {{0, true, "01:00:07:01", false, ""}, {"JN001", "001", "JN002"}, {"JOHN", ""}},
         {{0, false, "", true, "01:00:12:05"}, {"JN003", "ON5 A", "JN001"}, {"JOHN", "MR. O'NEIL"}},
         {{0, false, "", true, "01:00:12:04"}, {"JN003", "ON5 A"}, {"JOHN", "MR. O'NEIL"}},
-        {{0, true, "01:00:06:00", true, "01:00:40:00"}, {"ON5 A", "JN001", "001"}, {"JOHN", "MR. O'NEIL", ""}},
+        {{0, true, "01:00:06:00", true, "01:00:40:00"},
+         {"ON5 A", "JN001", "001"},
+         {"JOHN", "MR. O'NEIL", ""}},
         {{0, false, "", true, "00:59:59:24"}, {}, {}},
     };
     FillFixture(session);
@@ -177,5 +181,6 @@ TEST_F(TExportTest, CueAndTrackSortingApply) {
     PrepareExportLists(session, {});
     EXPECT_EQ(Characters(session.ExportTracks), (QStringList{"", "MR. O'NEIL", "JOHN"}));
     EXPECT_EQ(CueNumbers(session.ExportTracks[2]), (QStringList{"JN003", "JN001", "JN002"}));
-    EXPECT_EQ(CueNumbers(session.ExportTimeline[0]), (QStringList{"JN003", "JN001", "ON5 A", "001", "JN002"}));
+    EXPECT_EQ(CueNumbers(session.ExportTimeline[0]),
+              (QStringList{"JN003", "JN001", "ON5 A", "001", "JN002"}));
 }

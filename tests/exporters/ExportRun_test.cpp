@@ -10,7 +10,7 @@
 
 namespace {
 class TRecordingHost : public TExportHost {
-public:
+  public:
     void BeginExport() override { Lines << "<begin>"; }
     void Progress(const QString& text) override { Lines << text; }
     void ProcessPendingEvents() override { ++Pending; }
@@ -59,22 +59,33 @@ TEST_F(TExportTest, RunWritesTheFolderTreeInOrderAndZipsIt) {
     const QString e = ExportSession(session, out, {}, host);
     EXPECT_EQ(e, out + "/Night Run 101");
 
-    QStringList expected{"<begin>", "Prepared tracks", "Exporting ADR Text files...", "Completed ADR Text",
-                         "Exporting Music Text files...", "Completed Music Text"};
+    QStringList expected{"<begin>",
+                         "Prepared tracks",
+                         "Exporting ADR Text files...",
+                         "Completed ADR Text",
+                         "Exporting Music Text files...",
+                         "Completed Music Text"};
     if (QFile::exists(QStringLiteral(LOOPLINE_SOURCE_DIR "/src/exporters/ExportMidi.h")))
-        expected << "Exporting MIDI files..." << "Completed MIDI files";
+        expected << "Exporting MIDI files..."
+                 << "Completed MIDI files";
     if (QFile::exists(QStringLiteral(LOOPLINE_SOURCE_DIR "/src/importers/BkpRestoreJSON.h")))
-        expected << "Exporting Loopline Backup file..." << "Completed Loopline Backup file";
-    expected << "Exporting EDL files..." << "Completed EDLs" << "Zipping the lot..." << "Completed zip" << "<end ok>";
+        expected << "Exporting Loopline Backup file..."
+                 << "Completed Loopline Backup file";
+    expected << "Exporting EDL files..."
+             << "Completed EDLs"
+             << "Zipping the lot..."
+             << "Completed zip"
+             << "<end ok>";
     EXPECT_EQ(host.Lines, expected);
     EXPECT_GE(host.Pending, 1 + 3 + 1 + 1 + 3); // after preparing, per character file, between lists
 
     const QString zip = e + "/Night Run EP_101 .zip";
     const QStringList files = FilesBelow(e);
-    for (const char* f : {"TEXT/Night Run EP_101 Jane Doe (JOHN) .txt", "EDL/Night Run EP_101 Bob Roe (MR. O_NEIL) .edl",
-                             "GROUPED BY CHARACTER/Night Run EP_101  ()/Night Run EP_101  () .edl",
-                             "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR LIST TIMECODE ORDER.txt",
-                             "MUSIC/Night Run EP_101 MUSIC LIST TRACK ORDER.txt", "Night Run EP_101 .zip"})
+    for (const char* f :
+         {"TEXT/Night Run EP_101 Jane Doe (JOHN) .txt", "EDL/Night Run EP_101 Bob Roe (MR. O_NEIL) .edl",
+          "GROUPED BY CHARACTER/Night Run EP_101  ()/Night Run EP_101  () .edl",
+          "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR LIST TIMECODE ORDER.txt",
+          "MUSIC/Night Run EP_101 MUSIC LIST TRACK ORDER.txt", "Night Run EP_101 .zip"})
         EXPECT_TRUE(files.contains(f)) << f;
     ASSERT_EQ(UnzipTest(zip), 0);
     QStringList withoutZip = files;
@@ -143,8 +154,9 @@ TEST_F(TExportTest, FailingStepEndsTheRunKeepsEarlierFilesAndClosesTheHost) {
     } catch (const ELooplineError& err) {
         EXPECT_TRUE(err.Message.contains("MUSIC")) << err.Message.toStdString();
     }
-    EXPECT_EQ(host.Lines, (QStringList{"<begin>", "Prepared tracks", "Exporting ADR Text files...",
-                                       "Completed ADR Text", "Exporting Music Text files...", "<end failed>"}));
+    EXPECT_EQ(host.Lines,
+              (QStringList{"<begin>", "Prepared tracks", "Exporting ADR Text files...", "Completed ADR Text",
+                           "Exporting Music Text files...", "<end failed>"}));
     EXPECT_EQ(QDir(e + "/TEXT").entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(QFile::exists(e + "/EDL"));
     EXPECT_FALSE(QFile::exists(e + "/Night Run EP_101 .zip"));
@@ -161,8 +173,7 @@ TEST_F(TExportTest, UncreatableExportFolderFailsBeforeTheRunStarts) {
 }
 
 TEST_F(TExportTest, ReadOnlyFolderRefusesTheExport) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     FillFixture(session);
     ASSERT_TRUE(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
     TRecordingHost host;

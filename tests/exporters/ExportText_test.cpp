@@ -19,7 +19,7 @@ const QString Music = "/MUSIC/Night Run EP_101 ";
 } // namespace
 
 class TTextExportTest : public TExportTest {
-protected:
+  protected:
     void Export(const TExportFilter& filter = {}) {
         PrepareExportLists(session, filter);
         TTextExport writer(session);
@@ -37,15 +37,20 @@ TEST_F(TTextExportTest, PerCharacterFilesAndGroupedCopies) {
                             "[SUP]\t    \t01:02:09:10\t01:02:09:10\t\n"
                             "JOHN\tJN003\t01:00:05:00\t01:00:06:12\tRun-02\n";
     EXPECT_EQ(ReadAll(out + "/TEXT/Night Run EP_101 Jane Doe (JOHN) .txt"), Bom(john));
-    EXPECT_EQ(ReadAll(out + "/GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)/Night Run EP_101 Jane Doe (JOHN) .txt"),
-              Bom(john));
+    EXPECT_EQ(
+        ReadAll(
+            out +
+            "/GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)/Night Run EP_101 Jane Doe (JOHN) .txt"),
+        Bom(john));
     // Character cleaned and without blanks, cue number without blanks, text as it is.
     const QByteArray oneil = "MR.O_NEIL\tON5A\t01:00:07:00\t01:00:08:00\tHey: you/there\n";
     EXPECT_EQ(ReadAll(out + "/TEXT/Night Run EP_101 Bob Roe (MR. O_NEIL) .txt"), Bom(oneil));
-    EXPECT_EQ(ReadAll(out + "/GROUPED BY CHARACTER/Night Run EP_101 Bob Roe (MR. O_NEIL)/Night Run EP_101 Bob Roe (MR. O_NEIL) .txt"),
+    EXPECT_EQ(ReadAll(out + "/GROUPED BY CHARACTER/Night Run EP_101 Bob Roe (MR. O_NEIL)/Night Run EP_101 "
+                            "Bob Roe (MR. O_NEIL) .txt"),
               Bom(oneil));
     // No character: the track name stands in the first column.
-    EXPECT_EQ(ReadAll(out + "/TEXT/Night Run EP_101  () .txt"), Bom("Walla\t001\t01:00:30:00\t01:00:40:00\tcrowd\n"));
+    EXPECT_EQ(ReadAll(out + "/TEXT/Night Run EP_101  () .txt"),
+              Bom("Walla\t001\t01:00:30:00\t01:00:40:00\tcrowd\n"));
     EXPECT_EQ(QDir(out + "/TEXT").entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(QFile::exists(out + "/TEXT/Night Run EP_101 Nobody (OFF) .txt"));
 }
@@ -54,7 +59,8 @@ TEST_F(TTextExportTest, MasterListsInCharacterAndTimecodeOrder) {
     FillFixture(session);
     Export();
     EXPECT_EQ(ReadAll(out + Master + "ADR LIST CHARACTER ORDER.txt"),
-              Bom(Header + "\nCHARACTER NAME:\tJOHN\nCHARACTER CODE:\tJN\nACTOR NAME:\tJane Doe\n" + AdrTitles +
+              Bom(Header + "\nCHARACTER NAME:\tJOHN\nCHARACTER CODE:\tJN\nACTOR NAME:\tJane Doe\n" +
+                  AdrTitles +
                   "JN001\t01:00:10:00\t01:00:12:05\tWhere were you.L\n"
                   "JN002\t01:02:00:00\t01:02:03:00\tNot again\n"
                   "JN003\t01:00:05:00\t01:00:06:12\tRun-02\n"
@@ -63,7 +69,8 @@ TEST_F(TTextExportTest, MasterListsInCharacterAndTimecodeOrder) {
                   "\nCHARACTER NAME:\t\nCHARACTER CODE:\t\nACTOR NAME:\t\n" + AdrTitles +
                   "001\t01:00:30:00\t01:00:40:00\tcrowd\n"));
     EXPECT_EQ(ReadAll(out + Master + "ADR LIST TIMECODE ORDER.txt"),
-              Bom(Header + "\nCHARACTER NAME:\t\nCHARACTER CODE:\t\nACTOR NAME:\t\n" + "TRACK/CHAR:\t" + AdrTitles +
+              Bom(Header + "\nCHARACTER NAME:\t\nCHARACTER CODE:\t\nACTOR NAME:\t\n" + "TRACK/CHAR:\t" +
+                  AdrTitles +
                   "JOHN\tJN003\t01:00:05:00\t01:00:06:12\tRun-02\n"
                   "MR. O'NEIL\tON5 A\t01:00:07:00\t01:00:08:00\tHey: you/there\n"
                   "JOHN\tJN001\t01:00:10:00\t01:00:12:05\tWhere were you.L\n"
@@ -80,18 +87,20 @@ TEST_F(TTextExportTest, MusicListsInTrackAndTimecodeOrder) {
                   "01:02:00:00\t01:02:03:00\t00:00:00:00\t00:00:03:00\t00:03\tNot again\n"
                   "01:00:05:00\t01:00:06:12\t00:00:00:00\t00:00:01:12\t00:02\tRun-02\n"
                   "\nTRACK NAME:\tMR. O'NEIL [ON] Bob Roe\nCOMMENTS:\t\n" +
-                  MusicTitles + "01:00:07:00\t01:00:08:00\t00:00:00:00\t00:00:02:00\t00:02\tHey: you/there\n" +
+                  MusicTitles +
+                  "01:00:07:00\t01:00:08:00\t00:00:00:00\t00:00:02:00\t00:02\tHey: you/there\n" +
                   "\nTRACK NAME:\tWalla\nCOMMENTS:\t\n" + MusicTitles +
                   "01:00:30:00\t01:00:40:00\t00:00:00:00\t00:00:10:00\t00:10\tcrowd\n"));
-    EXPECT_EQ(ReadAll(out + Music + "MUSIC LIST TIMECODE ORDER.txt"),
-              Bom(Header +
-                  "\nTRACK NAME:\tMERGED TRACK:\nCOMMENTS:\tTHIS IS A MERGED TRACK OF MULTIPLE PRO TOOLS TRACKS\n" +
-                  "TRACK:\t" + MusicTitles +
-                  "JOHN\t01:00:05:00\t01:00:06:12\t00:00:00:00\t00:00:01:12\t00:02\tRun-02\n"
-                  "MR. O'NEIL\t01:00:07:00\t01:00:08:00\t00:00:00:00\t00:00:02:00\t00:02\tHey: you/there\n"
-                  "JOHN\t01:00:10:00\t01:00:12:05\t00:10:00:00\t00:00:02:05\t00:03\tWhere were you.L\n"
-                  "Walla\t01:00:30:00\t01:00:40:00\t00:00:00:00\t00:00:10:00\t00:10\tcrowd\n"
-                  "JOHN\t01:02:00:00\t01:02:03:00\t00:00:00:00\t00:00:03:00\t00:03\tNot again\n"));
+    EXPECT_EQ(
+        ReadAll(out + Music + "MUSIC LIST TIMECODE ORDER.txt"),
+        Bom(Header +
+            "\nTRACK NAME:\tMERGED TRACK:\nCOMMENTS:\tTHIS IS A MERGED TRACK OF MULTIPLE PRO TOOLS TRACKS\n" +
+            "TRACK:\t" + MusicTitles +
+            "JOHN\t01:00:05:00\t01:00:06:12\t00:00:00:00\t00:00:01:12\t00:02\tRun-02\n"
+            "MR. O'NEIL\t01:00:07:00\t01:00:08:00\t00:00:00:00\t00:00:02:00\t00:02\tHey: you/there\n"
+            "JOHN\t01:00:10:00\t01:00:12:05\t00:10:00:00\t00:00:02:05\t00:03\tWhere were you.L\n"
+            "Walla\t01:00:30:00\t01:00:40:00\t00:00:00:00\t00:00:10:00\t00:10\tcrowd\n"
+            "JOHN\t01:02:00:00\t01:02:03:00\t00:00:00:00\t00:00:03:00\t00:03\tNot again\n"));
 }
 
 TEST_F(TTextExportTest, HideOptionsAndSuffixRemoval) {
@@ -115,11 +124,12 @@ TEST_F(TTextExportTest, HideOptionsAndSuffixRemoval) {
                            "ON5 A\t01:00:07:00\t01:00:08:00\tHey: you/there\n"
                            "001\t01:00:30:00\t01:00:40:00\tcrowd\n"));
     EXPECT_EQ(ReadAll(out + "/MUSIC/" + prefix + "MUSIC LIST TIMECODE ORDER.txt"),
-              Bom(header + "JOHN\t01:00:05:00\t01:00:06:12\t00:00:00:00\t00:00:01:12\t00:02\tRun\n"
-                           "MR. O'NEIL\t01:00:07:00\t01:00:08:00\t00:00:00:00\t00:00:02:00\t00:02\tHey: you/there\n"
-                           "JOHN\t01:00:10:00\t01:00:12:05\t00:10:00:00\t00:00:02:05\t00:03\tWhere were you\n"
-                           "Walla\t01:00:30:00\t01:00:40:00\t00:00:00:00\t00:00:10:00\t00:10\tcrowd\n"
-                           "JOHN\t01:02:00:00\t01:02:03:00\t00:00:00:00\t00:00:03:00\t00:03\tNot again\n"));
+              Bom(header +
+                  "JOHN\t01:00:05:00\t01:00:06:12\t00:00:00:00\t00:00:01:12\t00:02\tRun\n"
+                  "MR. O'NEIL\t01:00:07:00\t01:00:08:00\t00:00:00:00\t00:00:02:00\t00:02\tHey: you/there\n"
+                  "JOHN\t01:00:10:00\t01:00:12:05\t00:10:00:00\t00:00:02:05\t00:03\tWhere were you\n"
+                  "Walla\t01:00:30:00\t01:00:40:00\t00:00:00:00\t00:00:10:00\t00:10\tcrowd\n"
+                  "JOHN\t01:02:00:00\t01:02:03:00\t00:00:00:00\t00:00:03:00\t00:03\tNot again\n"));
     // Per-character files never lose suffixes.
     EXPECT_TRUE(ReadAll(out + "/TEXT/" + prefix + "Jane Doe (JOHN) .txt").contains("\tWhere were you.L\n"));
 }
@@ -144,8 +154,9 @@ TEST_F(TTextExportTest, NothingPassesTheFilter) {
     Export({0, false, "", true, "00:00:00:00"});
     EXPECT_TRUE(QDir(out + "/TEXT").entryList(QDir::Files).isEmpty());
     EXPECT_EQ(ReadAll(out + Master + "ADR LIST CHARACTER ORDER.txt"), Bom(Header));
-    EXPECT_EQ(ReadAll(out + Master + "ADR LIST TIMECODE ORDER.txt"),
-              Bom(Header + "\nCHARACTER NAME:\t\nCHARACTER CODE:\t\nACTOR NAME:\t\nTRACK/CHAR:\t" + AdrTitles));
+    EXPECT_EQ(
+        ReadAll(out + Master + "ADR LIST TIMECODE ORDER.txt"),
+        Bom(Header + "\nCHARACTER NAME:\t\nCHARACTER CODE:\t\nACTOR NAME:\t\nTRACK/CHAR:\t" + AdrTitles));
     EXPECT_EQ(ReadAll(out + Music + "MUSIC LIST TRACK ORDER.txt"), Bom(Header));
 }
 
@@ -157,7 +168,8 @@ TEST_F(TTextExportTest, LegacyCodePageHasNoMarkAndQuestionMarksForTheRest) {
     Export();
     const char e = SystemTextCodePage() == 1252 ? '\xE9' : '\x8E';
     const char n = SystemTextCodePage() == 1252 ? '\xF1' : '\x96';
-    const QByteArray file = ReadAll(out + "/TEXT/Caf" + QString::fromUtf8("é") + " EP_101 Bob Roe (MR. O_NEIL) .txt");
+    const QByteArray file =
+        ReadAll(out + "/TEXT/Caf" + QString::fromUtf8("é") + " EP_101 Bob Roe (MR. O_NEIL) .txt");
     EXPECT_EQ(file, QByteArray("MR.O_NEIL\tON5A\t01:00:07:00\t01:00:08:00\tSe") + n + "or ? ?\n");
     EXPECT_TRUE(ReadAll(out + "/MUSIC/Caf" + QString::fromUtf8("é") + " EP_101 MUSIC LIST TRACK ORDER.txt")
                     .startsWith(QByteArray("Title: Caf") + e + "\n"));

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-TClipData Clip(const QString& name, int16_t priority, const QString& start, const QString& scene, QChar alt = {}) {
+TClipData Clip(const QString& name, int16_t priority, const QString& start, const QString& scene,
+               QChar alt = {}) {
     TClipData c;
     c.Name = name;
     c.Priority = priority;
@@ -29,10 +30,10 @@ TEST(SortClips, EveryModeWithItsTieBreaks) {
     SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(tmp.path() + "/p.ini")));
     TTrackData t;
     t.Clips = {
-        Clip("a", 0, "01:00:05:00", "12A"),      Clip("b", 3, "01:00:01:00", "2"),
-        Clip("c", 12, "01:00:03:00", "1-2"),     Clip("d", 3, "01:00:01:00", "3", u'B'),
-        Clip("e", 3, "01:00:01:00", "3", u'A'),  Clip("f", 0, "00:59:00:00", "12"),
-        Clip("g", 3, "01:00:01:00", "4"),        // equal to b under every key: keeps its place after b
+        Clip("a", 0, "01:00:05:00", "12A"),     Clip("b", 3, "01:00:01:00", "2"),
+        Clip("c", 12, "01:00:03:00", "1-2"),    Clip("d", 3, "01:00:01:00", "3", u'B'),
+        Clip("e", 3, "01:00:01:00", "3", u'A'), Clip("f", 0, "00:59:00:00", "12"),
+        Clip("g", 3, "01:00:01:00", "4"), // equal to b under every key: keeps its place after b
     };
     const std::pair<int, std::string> cases[] = {
         {AscendingTC, "f b g e d c a"},
