@@ -30,7 +30,7 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
     const QDir root(folder);
     const QString self = QFileInfo(zipPath).absoluteFilePath();
     QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -61,6 +61,8 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
             zip_discard(za);
             Fail(zipPath, QStringLiteral("%1: %2").arg(name, why));
         }
+        // Fastest deflate: an order of magnitude quicker than the default on the large text lists
+        // and backups of a feature-length session, for archives about a third larger.
         const zip_int64_t index =
             zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0 || zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) < 0) {
