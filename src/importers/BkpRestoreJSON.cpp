@@ -43,8 +43,8 @@ class TJsonText {
     }
     void Float(const char* key, double v) {
         Item(key);
-        // JSON has no infinities or NaN; such a value cannot have been meant.
-        out.append(std::isfinite(v) ? QByteArray::number(v, 'g', 15) : QByteArray("0"));
+        // JSON has no infinities or NaN; such a value cannot have been meant. -0 is written as 0.
+        out.append(std::isfinite(v) && v != 0 ? QByteArray::number(v, 'g', 15) : QByteArray("0"));
     }
     void Finish() { out.append("\r\n"); }
 
