@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 
 #include <QDir>
+#include <cctype>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -41,6 +42,14 @@ protected:
         return n;
     }
 };
+
+// A gtest-safe name: letters and digits only.
+std::string TestName(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p)
+        out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return out;
+}
 
 struct TRealCase {
     const char* file;
@@ -82,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TRealCase{"UnrecognizedSection_23-976fps_DefaultExportOptions_PT2020.3", 1, 1, 0},
                       TRealCase{"NewLinesAndTabs_DefaultExportOptions_PT2023.6", 0, 0, 12},
                       TRealCase{"MarkerRulersAndTrackMarkers_PT2023.12", 0, 0, 7},
-                      TRealCase{"ExtendedChars_UTF8Format_PT2023.3", 0, 0, 4}));
+                      TRealCase{"ExtendedChars_UTF8Format_PT2023.3", 0, 0, 4}),
+    [](const auto& info) { return TestName(info.param.file); });
 
 TEST_F(LoadText, OneOfEverythingHeaderAndTrackStates) {
     ASSERT_EQ(LoadFile(session, RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt",
@@ -378,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "line 2: the sample rate \"48k\" is not a number"},
                       TBadCase{"frame rate not a number", Replace(Good, "25 Frame", "PAL Frame"), -1,
                                "line 5: the frame rate"},
-                      TBadCase{"10 MB single line", QByteArray(10 * 1024 * 1024, 'A'), 2, ""}));
+                      TBadCase{"10 MB single line", QByteArray(10 * 1024 * 1024, 'A'), 2, ""}),
+    [](const auto& info) { return TestName(info.param.what); });
 
 TEST_F(LoadText, MissingFileRaisesNamingTheFile) {
     try {
