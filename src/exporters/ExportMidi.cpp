@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 namespace {
 
@@ -245,7 +246,9 @@ QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, con
 } // namespace
 
 QByteArray MidiFileBytes(const TPTSessionData& session, int32_t entry) {
-    return FileBytes(session, session.ExportTracks.at(entry), ReadSettings());
+    if (entry < 0 || entry >= session.ExportTracks.size())
+        throw std::out_of_range("ExportTracks entry out of range");
+    return FileBytes(session, session.ExportTracks[entry], ReadSettings());
 }
 
 QByteArray MidiSessionInfoBytes(const TPTSessionData& session) {

@@ -43,8 +43,8 @@ class TJsonText {
     }
     void Float(const char* key, double v) {
         Item(key);
-        // JSON has no infinities or NaN; such a value cannot have been meant.
-        out.append(std::isfinite(v) ? QByteArray::number(v, 'g', 15) : QByteArray("0"));
+        // JSON has no infinities or NaN; such a value cannot have been meant. -0 is written as 0.
+        out.append(std::isfinite(v) && v != 0 ? QByteArray::number(v, 'g', 15) : QByteArray("0"));
     }
     void Finish() { out.append("\r\n"); }
 
@@ -259,7 +259,9 @@ void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     info.DropFrame = ReadBool(o, "Drop Frame");
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
-        Prefs().ADRReason(n).SetValue(text);
+        // Every store write is flushed to disk: skip the ones that change nothing.
+        if (Prefs().ADRReason(n).Value() != text)
+            Prefs().ADRReason(n).SetValue(text);
         session.SetReasonText(n, text);
     }
 }
