@@ -5,20 +5,8 @@
 #include "OrnPrefs.h"
 #include "PTSession.h"
 
-#include <QHash>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-class TMemoryStore : public IPrefsStore {
-public:
-    QVariant Value(const QString& key) const override { return values.value(key); }
-    void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
-
-private:
-    QHash<QString, QVariant> values;
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = false;

@@ -3,18 +3,8 @@
 #include "OrnPrefs.h"
 #include "PTSession.h"
 
-#include <QHash>
 
 namespace {
-class TMemoryStore : public IPrefsStore {
-public:
-    QVariant Value(const QString& key) const override { return values.value(key); }
-    void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
-
-private:
-    QHash<QString, QVariant> values;
-};
-
 // The input's first byte picks the load options, so the fuzzer reaches the muted,
 // ADR-only and encoding paths too.
 void ApplyOptions(uint8_t bits) {

@@ -31,6 +31,16 @@ private:
     std::unique_ptr<QSettings> settings;
 };
 
+// Values kept in memory only (fuzzers, throw-away runs).
+class TMemoryStore : public IPrefsStore {
+public:
+    QVariant Value(const QString& key) const override { return values.value(key); }
+    void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
+
+private:
+    QHash<QString, QVariant> values;
+};
+
 // Values that override the store for this run only (the CLI's --pref); never written.
 class TOverlayStore : public IPrefsStore {
 public:
