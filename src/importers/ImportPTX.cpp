@@ -156,21 +156,27 @@ QString ClipNameText(QByteArray bytes) {
 
 struct TRate {
     const char* Name;
-    double FrameRate; // 0: none
+    int64_t Num; // frames per second as Num / Den; 0 when the code has no rate
+    int64_t Den;
     bool DropFrame;
+    double FrameRate() const { return Den ? double(Num) / double(Den) : 0; }
 };
 const TRate Rates[10] = {
-    {"NONE", 0, false},
-    {"24 Frame", 24, false},
-    {"25 Frame", 25, false},
-    {"29.97 Frame", 30000.0 / 1001.0, false},
-    {"", 0, false},
-    {"29.97 Drop Frame", 30000.0 / 1001.0, true},
-    {"", 0, false},
-    {"30 Frame", 30, false},
-    {"30 Drop Frame", 30, true},
-    {"23.976 Frame", 24000.0 / 1001.0, false},
+    {"NONE", 0, 0, false},
+    {"24 Frame", 24, 1, false},
+    {"25 Frame", 25, 1, false},
+    {"29.97 Frame", 30000, 1001, false},
+    {"", 0, 0, false},
+    {"29.97 Drop Frame", 30000, 1001, true},
+    {"", 0, 0, false},
+    {"30 Frame", 30, 1, false},
+    {"30 Drop Frame", 30, 1, true},
+    {"23.976 Frame", 24000, 1001, false},
 };
+
+// Timecode only needs positions within a few centuries; this keeps the exact frame
+// arithmetic below inside 64 bits.
+constexpr int64_t FrameArithmeticLimit = int64_t(1) << 47;
 
 int64_t RoundLong(long double v) { return ClampSamples(std::nearbyint(v)); }
 
@@ -364,7 +370,7 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
     decode(ctTimecode, [&](const TCursor& c) {
         const uint8_t code = c.U8(c.Begin());
         const int32_t start = int32_t(c.U32(c.Begin() + 9));
-        if (code >= std::size(Rates) || Rates[code].FrameRate == 0)
+        if (code >= std::size(Rates) || Rates[code].Num == 0)
             c.Fail(QString("the timecode rate code %1 has no frame rate").arg(code));
         SetTiming(code, start);
     });
@@ -508,7 +514,9 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
 void TOrnPTX::SetTiming(uint8_t code, int32_t start) {
     const TRate& r = Rates[code];
     rateCode = code;
-    frameRate = r.FrameRate;
+    rateNum = r.Num;
+    rateDen = r.Den;
+    frameRate = r.FrameRate();
     dropFrame = r.DropFrame;
     startFrame = start;
     const long double rate = frameRate;
@@ -633,8 +641,17 @@ void TOrnPTX::FoldFades() {
 }
 
 int64_t TOrnPTX::SamplesToFrames(int64_t samples) const {
-    const long double frames = (long double)frameRate / sampleRate * samples;
-    return RoundLong(frames);
+    // Exactly n x rate / sample rate, rounded half to even: no platform's long double
+    // decides a tie.
+    const int64_t n = std::clamp(samples, -FrameArithmeticLimit, FrameArithmeticLimit);
+    const int64_t d = rateDen * int64_t(sampleRate);
+    const int64_t q = FloorDiv(n, d);
+    const int64_t rest = (n - q * d) * rateNum; // below d x 30000 < 2^57
+    int64_t frames = q * rateNum + rest / d;
+    const int64_t twice = 2 * (rest % d);
+    if (twice > d || (twice == d && (frames & 1)))
+        ++frames;
+    return frames;
 }
 
 int64_t TOrnPTX::DropFrameNumber(int64_t a) const {

@@ -152,6 +152,8 @@ private:
     QString failureReason;
     uint32_t sampleRate = 48000;
     uint8_t rateCode = 1;
+    int64_t rateNum = 24;
+    int64_t rateDen = 1;
     double frameRate = 24;
     bool dropFrame = false;
     int32_t nominalRate = 24;

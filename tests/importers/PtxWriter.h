@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace PtxWriter {
 
@@ -48,6 +49,8 @@ constexpr uint64_t ZeroTicks = 0xE8D4A51000ULL;
 inline uint64_t TicksPosition(int64_t ticks) { return (uint64_t(0x40) << 56) | (ZeroTicks + uint64_t(ticks)); }
 
 struct TTempo {
+    TTempo(int64_t ticks = 0, double bpm = 120, uint64_t ticksPerBeat = 960000)
+        : Ticks(ticks), BeatsPerMinute(bpm), TicksPerBeat(ticksPerBeat) {}
     int64_t Ticks = 0;
     double BeatsPerMinute = 120;
     uint64_t TicksPerBeat = 960000;
@@ -75,6 +78,8 @@ inline int WidthOf(uint64_t v) {
 }
 
 struct TClip {
+    TClip(QByteArray name = {}, uint64_t head = 0, uint64_t length = 0, uint64_t source = 0, uint64_t fourth = 0)
+        : Name(std::move(name)), HeadOffset(head), Length(length), SourceOffset(source), Fourth(fourth) {}
     QByteArray Name;
     uint64_t HeadOffset = 0;
     uint64_t Length = 0;
@@ -98,6 +103,8 @@ inline QByteArray ClipEntry(const TClip& c) {
 }
 
 struct TFade {
+    TFade(uint64_t positionOffset = 0, uint64_t length = 0, uint8_t kind = 3)
+        : PositionOffset(positionOffset), Length(length), Kind(kind) {}
     uint64_t PositionOffset = 0;
     uint64_t Length = 0;
     uint8_t Kind = 3; // 1 cross fade, 2 fade out, 3 fade in
@@ -112,6 +119,8 @@ inline QByteArray FadeEntry(const TFade& f) {
 }
 
 struct TEvent {
+    TEvent(uint32_t index = 0, uint64_t position = 0, bool muted = false, bool fade = false, bool second = false)
+        : Index(index), Position(position), Muted(muted), Fade(fade), SecondTable(second) {}
     uint32_t Index = 0;
     uint64_t Position = 0; // raw 64-bit field: samples, or TicksPosition(...)
     bool Muted = false;
@@ -127,6 +136,8 @@ inline QByteArray EventEntry(const TEvent& e) {
 }
 
 struct TPlaylist {
+    TPlaylist(QByteArray name = {}, QList<TEvent> events = {}, std::optional<uint32_t> count = std::nullopt)
+        : Name(std::move(name)), Events(std::move(events)), Count(count) {}
     QByteArray Name;
     QList<TEvent> Events;
     std::optional<uint32_t> Count; // the stored event count, when it must differ
@@ -139,6 +150,7 @@ inline QByteArray PlaylistEntry(const TPlaylist& p) {
 }
 
 struct TTrack {
+    TTrack(QByteArray name = {}, uint16_t playlistIndex = 0) : Name(std::move(name)), PlaylistIndex(playlistIndex) {}
     QByteArray Name;
     uint16_t PlaylistIndex = 0;
 };
@@ -147,6 +159,8 @@ inline QByteArray TrackEntry(const TTrack& t) {
 }
 
 struct TMarker {
+    TMarker(uint16_t number = 1, QByteArray name = {}, uint8_t flags = 2, std::optional<uint64_t> position = {})
+        : Number(number), Name(std::move(name)), Flags(flags), Position(position) {}
     uint16_t Number = 1;
     QByteArray Name;
     uint8_t Flags = 2; // bit 1: the location has a position in samples
