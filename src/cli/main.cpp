@@ -1,2 +1,65 @@
+// loopline-cli: every non-interactive job of Loopline, headless.
+#include "CliCommon.h"
+#include "Commands.h"
+#include "LooplineError.h"
+
+#include <QCoreApplication>
 #include <cstdio>
-int main() { std::puts("loopline-cli"); return 0; }
+
+namespace {
+const char* const Usage = R"(usage:
+  loopline-cli inspect FILE [--json] [common options]
+  loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
+  loopline-cli backup  FILE --out PATH [common options]
+common options:
+  --select all|none|not-held|N[,N...]   tracks to include, by 1-based track number (default: all)
+  --settings PATH   use the INI file PATH as the preferences store (env LOOPLINE_SETTINGS does the same)
+  --pref KEY=VALUE  override one preference for this run only, e.g. --pref "Cue Sorting=1"
+  --columns TYPE,TYPE,...   spreadsheet input: the column types, in column order
+  --quiet           no progress lines
+  --help, --version
+exit status: 0 done; 1 a write or export step failed; 2 the input could not be read;
+  3 unknown input format; 4 cancelled; 64 usage error
+)";
+
+struct TCommand {
+    const char* name;
+    int (*run)(const QStringList&);
+};
+
+const TCommand Commands[] = {
+    {"inspect", RunInspect},
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Loopline");
+    QCoreApplication::setApplicationName("Loopline");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.contains("--help") || args.contains("-h")) {
+        std::fputs(Usage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? ExitUsage : ExitDone;
+    }
+    if (args.contains("--version")) {
+        std::printf("loopline-cli %s\n", LOOPLINE_VERSION);
+        return ExitDone;
+    }
+    for (const TCommand& c : Commands) {
+        if (args[0] != QLatin1String(c.name))
+            continue;
+        try {
+            return c.run(args);
+        } catch (const EUsage& e) {
+            PrintError(e.Message);
+            std::fputs("Try 'loopline-cli --help'.\n", stderr);
+            return ExitUsage;
+        } catch (const ELooplineError& e) {
+            PrintError(e.Message);
+            return ExitWriteFailed;
+        }
+    }
+    PrintError(QString("unknown command \"%1\"").arg(args[0]));
+    std::fputs("Try 'loopline-cli --help'.\n", stderr);
+    return ExitUsage;
+}

@@ -50,6 +50,14 @@ QStringList SplitLines(const QString& text) {
     return out;
 }
 
+bool StartsMarkerRow(const QString& line) {
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab < 0)
+        return false;
+    const QString first = TrimControl(line.left(tab));
+    return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
+}
+
 bool KeepTrackName(const QString& name, bool onlyADR) {
     if (!onlyADR)
         return true;
@@ -152,7 +160,9 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                         const int first = i;
                         QString row = raw[i++];
                         qsizetype tabs = row.count(u'\t');
-                        while (tabs < headerTabs && i < n) {
+                        // A truncated row must not swallow the rest of the block or the next track.
+                        while (tabs < headerTabs && i < n && !IsBlank(raw[i]) && !raw[i].startsWith(TrackNamePrefix) &&
+                               !raw[i].startsWith(MarkersHeading)) {
                             tabs += raw[i].count(u'\t');
                             row += raw[i++];
                         }
@@ -229,7 +239,7 @@ void TOrnTEXT::ReadMarkers() {
     // columns before COMMENTS); otherwise the classic layout.
     int nameCol = 4, commentsCol = 5;
     const int titleLine = markerListingLine + 1;
-    if (markerListingLine > 0 && titleLine < lines.size()) {
+    if (markerListingLine > 0 && titleLine < lines.size() && lines[titleLine].startsWith(u'#')) {
         const QStringList titles = lines[titleLine].split(u'\t');
         for (int c = 0; c < titles.size(); ++c) {
             const QString t = TrimControl(titles[c]);
@@ -239,15 +249,30 @@ void TOrnTEXT::ReadMarkers() {
                 commentsCol = c;
         }
     }
-    for (int i = markerListingLine + 2; i < lines.size() && !lines[i].isEmpty(); ++i) {
-        const QStringList cols = lines[i].split(u'\t');
+    const int n = int(lines.size());
+    for (int i = markerListingLine + 2; i < n && !lines[i].isEmpty();) {
+        // A line break inside a name or comment splits the row: lines that do not start
+        // a row (a number, or the blank first column of a comment continuation) belong to it.
+        QString row = lines[i++];
+        while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i]))
+            row += u' ' + lines[i++];
+        const QStringList cols = row.split(u'\t');
         if (cols.size() <= 5)
             continue;
+        const QString number = TrimControl(cols[0]);
+        const QString location = TrimControl(cols[1]);
+        const QString comments = TrimControl(cols.value(commentsCol));
+        // Pro Tools writes further lines of a multi-line comment as rows without number or location.
+        if (number.isEmpty() && location.isEmpty() && !markers.isEmpty()) {
+            if (!comments.isEmpty())
+                markers.last().Comments += u' ' + comments;
+            continue;
+        }
         TTextMarkerData m;
-        m.Number = StrToInt16Def(TrimControl(cols[0]), 0);
-        m.Location = TrimControl(cols[1]);
+        m.Number = StrToInt16Def(number, 0);
+        m.Location = location;
         m.Name = TrimControl(cols.value(nameCol));
-        m.Comments = TrimControl(cols.value(commentsCol));
+        m.Comments = comments;
         markers.append(m);
     }
     markerCount = int32_t(markers.size());

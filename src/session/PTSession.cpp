@@ -211,84 +211,64 @@ void TPTSessionData::SetTrackETA(int32_t track, const QString& text) {
     FireTotals(OnTotalsChanged);
 }
 
+namespace {
+template <class Value>
+void EditField(TPTSessionData& s, int32_t t, int32_t c, Value TClipData::*field, const Value& value) {
+    TClipData& clip = s.ClipAt(t, c);
+    if (clip.*field == value)
+        return;
+    clip.*field = value;
+    s.SetModified(true);
+}
+} // namespace
+
 void TPTSessionData::SetClipName(int32_t t, int32_t c, const QString& value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.Name == value)
-        return;
-    clip.Name = value;
-    SetModified(true);
+    EditField(*this, t, c, &TClipData::Name, value);
 }
-
 void TPTSessionData::SetClipNote(int32_t t, int32_t c, const QString& value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.Note == value)
-        return;
-    clip.Note = value;
-    SetModified(true);
+    EditField(*this, t, c, &TClipData::Note, value);
 }
-
 void TPTSessionData::SetClipScene(int32_t t, int32_t c, const QString& value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.Scene == value)
-        return;
-    clip.Scene = value;
-    SetModified(true);
+    EditField(*this, t, c, &TClipData::Scene, value);
 }
-
 void TPTSessionData::SetClipPriority(int32_t t, int32_t c, int16_t value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.Priority == value)
-        return;
-    clip.Priority = value;
-    SetModified(true);
+    EditField(*this, t, c, &TClipData::Priority, value);
 }
 
-void TPTSessionData::SetClipFlag(int32_t t, int32_t c, const QString& value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.Flag == value)
+namespace {
+// Sets a counted clip field, recounts the track's counter and tells the listeners.
+template <class Value, class Counted>
+void EditCounted(TPTSessionData& s, int32_t t, int32_t c, Value TClipData::*field, const Value& value,
+                 int16_t TTrackData::*counter, Counted counted, const TTrackItemEditedEvent& event) {
+    TClipData& clip = s.ClipAt(t, c);
+    if (clip.*field == value)
         return;
-    clip.Flag = value;
-    SetModified(true);
-    TTrackData& track = Tracks[t];
+    clip.*field = value;
+    s.SetModified(true);
+    TTrackData& track = s.Tracks[t];
     int16_t n = 0;
     for (const auto& cl : track.Clips)
-        n += !cl.Flag.isEmpty();
-    track.FlagsCount = n;
-    FireTotals(OnTotalsChanged);
-    if (OnFlagCountEdited)
-        OnFlagCountEdited(t, track.FlagsCount);
+        n += counted(cl);
+    track.*counter = n;
+    FireTotals(s.OnTotalsChanged);
+    if (event)
+        event(t, track.*counter);
+}
+} // namespace
+
+void TPTSessionData::SetClipFlag(int32_t t, int32_t c, const QString& value) {
+    EditCounted(*this, t, c, &TClipData::Flag, value, &TTrackData::FlagsCount,
+                [](const TClipData& cl) { return !cl.Flag.isEmpty(); }, OnFlagCountEdited);
 }
 
 void TPTSessionData::SetClipAdd(int32_t t, int32_t c, bool value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.Add == value)
-        return;
-    clip.Add = value;
-    SetModified(true);
-    TTrackData& track = Tracks[t];
-    int16_t n = 0;
-    for (const auto& cl : track.Clips)
-        n += cl.Add;
-    track.AddCount = n;
-    FireTotals(OnTotalsChanged);
-    if (OnAddCountEdited)
-        OnAddCountEdited(t, track.AddCount);
+    EditCounted(*this, t, c, &TClipData::Add, value, &TTrackData::AddCount,
+                [](const TClipData& cl) { return cl.Add; }, OnAddCountEdited);
 }
 
 void TPTSessionData::SetClipTBW(int32_t t, int32_t c, bool value) {
-    TClipData& clip = ClipAt(t, c);
-    if (clip.TBW == value)
-        return;
-    clip.TBW = value;
-    SetModified(true);
-    TTrackData& track = Tracks[t];
-    int16_t n = 0;
-    for (const auto& cl : track.Clips)
-        n += cl.TBW;
-    track.TBWCount = n;
-    FireTotals(OnTotalsChanged);
-    if (OnTBWCountEdited)
-        OnTBWCountEdited(t, track.TBWCount);
+    EditCounted(*this, t, c, &TClipData::TBW, value, &TTrackData::TBWCount,
+                [](const TClipData& cl) { return cl.TBW; }, OnTBWCountEdited);
 }
 
 TRegionData TPTSessionData::RegionForClip(int32_t t, int32_t c) const {

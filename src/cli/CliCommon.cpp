@@ -1,0 +1,186 @@
+#include "CliCommon.h"
+
+#include "LoadFile.h"
+#include "LooplineError.h"
+#include "OrnPrefs.h"
+#include "StringUtils.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+void PrintError(const QString& message) {
+    std::fputs(("loopline-cli: " + message + "\n").toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void PrintOut(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
+
+TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
+    TCliOptions o;
+    if (args.isEmpty())
+        throw EUsage{"no command given"};
+    o.Command = args[0];
+    for (int i = 1; i < args.size(); ++i) {
+        QString a = args[i];
+        if (!a.startsWith(u"--") || a == u"--") {
+            if (a == u"--" && i + 1 < args.size())
+                a = args[++i];
+            if (!o.File.isEmpty())
+                throw EUsage{QString("unexpected argument \"%1\"").arg(a)};
+            o.File = a;
+            continue;
+        }
+        QString name = a.mid(2);
+        QString value;
+        bool inlineValue = false;
+        if (const qsizetype eq = name.indexOf(u'='); eq >= 0) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+            inlineValue = true;
+        }
+        static const QStringList common = {"select", "settings", "pref", "columns"};
+        const bool takesValue = common.contains(name) || valueOptions.contains(name);
+        const bool isFlag = name == u"quiet" || flagOptions.contains(name);
+        if (!takesValue && !isFlag)
+            throw EUsage{QString("unknown option --%1").arg(name)};
+        if (takesValue && !inlineValue) {
+            if (i + 1 >= args.size())
+                throw EUsage{QString("option --%1 needs a value").arg(name)};
+            value = args[++i];
+        }
+        if (isFlag && inlineValue)
+            throw EUsage{QString("option --%1 takes no value").arg(name)};
+        if (name == u"select")
+            o.Select = value;
+        else if (name == u"settings")
+            o.SettingsPath = value;
+        else if (name == u"pref") {
+            const qsizetype eq = value.indexOf(u'=');
+            if (eq <= 0)
+                throw EUsage{QString("--pref needs KEY=VALUE, got \"%1\"").arg(value)};
+            o.Prefs.append({value.left(eq), value.mid(eq + 1)});
+        } else if (name == u"columns")
+            o.Columns = value.split(u',');
+        else if (name == u"quiet")
+            o.Quiet = true;
+        else
+            o.Extra[name] = value;
+    }
+    if (o.File.isEmpty())
+        throw EUsage{QString("%1 needs a FILE").arg(o.Command)};
+    return o;
+}
+
+void InstallPrefs(const TCliOptions& options) {
+    QString path = options.SettingsPath;
+    if (path.isEmpty())
+        path = qEnvironmentVariable("LOOPLINE_SETTINGS");
+    std::unique_ptr<IPrefsStore> base;
+    if (path.isEmpty())
+        base = std::make_unique<TSettingsStore>();
+    else
+        base = std::make_unique<TSettingsStore>(path);
+    auto overlay = std::make_unique<TOverlayStore>(std::move(base));
+    TOverlayStore* raw = overlay.get();
+    SetPrefs(std::make_unique<TPrefs>(std::move(overlay)));
+    for (const auto& [key, value] : options.Prefs) {
+        if (!Prefs().Find(key))
+            throw EUsage{QString("unknown preference key \"%1\"").arg(key)};
+        raw->Override(key, value);
+    }
+}
+
+namespace {
+class TCliLoadHost : public TLoadHost {
+public:
+    explicit TCliLoadHost(bool quiet) : quiet(quiet) {}
+    void ShowProgress(const QStringList& lines) override {
+        if (quiet)
+            return;
+        for (const QString& l : lines)
+            if (!l.isEmpty())
+                std::fputs((l + "\n").toUtf8().constData(), stderr);
+    }
+    void CloseProgress() override {}
+
+private:
+    bool quiet;
+};
+
+void ApplySelection(TPTSessionData& session, const QString& select) {
+    if (select == u"all") {
+        session.SelectAll();
+    } else if (select == u"none") {
+        session.SelectNone();
+    } else if (select == u"not-held") {
+        session.SelectNotHeld();
+    } else {
+        QList<int> picked;
+        for (const QString& part : select.split(u',')) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 1 || n > session.TrackCount())
+                throw EUsage{QString("--select: \"%1\" is not a track number from 1 to %2")
+                                 .arg(part)
+                                 .arg(session.TrackCount())};
+            picked.append(n - 1);
+        }
+        session.SelectNone();
+        for (int t : picked)
+            session.SetIncluded(t, true);
+    }
+}
+} // namespace
+
+uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& exitStatus) {
+    const TPrefs& prefs = Prefs();
+    for (int n = 1; n <= ReasonCount; ++n)
+        session.SetReasonText(n, prefs.ADRReason(n).Value());
+    session.Info.DefaultSupervisor = prefs.DefaultSupervisor.Value();
+    session.Clear();
+
+    const QString path = options.File;
+    const QString ext = FileExtension(path);
+    if (!QFileInfo(path).isFile()) {
+        PrintError(QString("cannot open \"%1\": no such file").arg(path));
+        exitStatus = ExitUnreadable;
+        return 2;
+    }
+    uint8_t result;
+    QString reason;
+    TCliLoadHost host(options.Quiet);
+    try {
+        if (ext == u".json") {
+            PrintError(QString("\"%1\": restoring a backup is not supported yet").arg(path));
+            exitStatus = ExitUnknownFormat;
+            return 3;
+        }
+        result = LoadFile(session, path, ext, &host, &reason);
+    } catch (const ELooplineError& e) {
+        PrintError(e.Message);
+        exitStatus = ExitUnreadable;
+        return 2;
+    }
+    switch (result) {
+    case 1:
+        break;
+    case 0:
+        PrintError(QString("\"%1\": loading was cancelled").arg(path));
+        exitStatus = ExitCancelled;
+        return result;
+    case 3:
+        PrintError(QString("\"%1\": unknown input format \"%2\" (expected .txt, .ptx, .xlsx, .xls or .json)")
+                       .arg(path, ext));
+        exitStatus = ExitUnknownFormat;
+        return result;
+    default:
+        PrintError(QString("\"%1\": the file could not be read as a session%2")
+                       .arg(path, reason.isEmpty() ? QString() : ": " + reason));
+        exitStatus = ExitUnreadable;
+        return result;
+    }
+    session.NumberAllCues();
+    ApplySelection(session, options.Select);
+    exitStatus = ExitDone;
+    return result;
+}

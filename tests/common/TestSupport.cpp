@@ -1,0 +1,24 @@
+#include "TestSupport.h"
+
+#include <QFile>
+
+TTempPrefs::TTempPrefs() { SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(IniPath()))); }
+
+TTempPrefs::~TTempPrefs() { SetPrefs(nullptr); }
+
+QString TTempPrefs::IniPath() const { return dir.filePath("prefs.ini"); }
+
+QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir + "/" + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+    return f.readAll();
+}

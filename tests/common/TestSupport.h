@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the test executables: preferences in a throw-away INI file, temp folders.
+
+#include "OrnPrefs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Installs fresh preferences backed by an INI file in a temporary folder for one test.
+class TTempPrefs {
+public:
+    TTempPrefs();
+    ~TTempPrefs();
+    TPrefs& operator*() { return Prefs(); }
+    TPrefs* operator->() { return &Prefs(); }
+    QString IniPath() const;
+    QString Dir() const { return dir.path(); }
+
+private:
+    QTemporaryDir dir;
+};
+
+// Writes bytes to a file in dir and returns its path.
+QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes);
+QByteArray ReadFileBytes(const QString& path);

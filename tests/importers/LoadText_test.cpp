@@ -1,0 +1,420 @@
+#include "ImportText.h"
+#include "LoadFile.h"
+#include "LooplineError.h"
+#include "SessionTextFixture.h"
+#include "common/TestSupport.h"
+
+#include <QDir>
+#include <cctype>
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+const QString RealDir = QString(LOOPLINE_TEST_DATA) + "/third_party/sessioninfo/";
+
+class LoadText : public ::testing::Test {
+protected:
+    TTempPrefs prefs;
+    TPTSessionData session;
+
+    uint8_t Load(const QByteArray& text, const QString& name = "session.txt") {
+        return LoadFile(session, WriteFile(prefs.Dir(), name, text), FileExtension(name));
+    }
+    const TTrackData& Track(const QString& name) {
+        for (const auto& t : session.Tracks)
+            if (t.Name == name)
+                return t;
+        ADD_FAILURE() << "no track " << name.toStdString();
+        static TTrackData none;
+        return none;
+    }
+    QStringList TrackNames() const {
+        QStringList n;
+        for (const auto& t : session.Tracks)
+            n << t.Name;
+        return n;
+    }
+    static QStringList ClipNames(const TTrackData& t) {
+        QStringList n;
+        for (const auto& c : t.Clips)
+            n << c.Name;
+        return n;
+    }
+};
+
+// A gtest-safe name: letters and digits only.
+std::string TestName(const char* text) {
+    std::string out;
+    for (const char* p = text; *p; ++p)
+        out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return out;
+}
+
+struct TRealCase {
+    const char* file;
+    int tracks; // without the markers track
+    int clips;
+    int markers;
+};
+
+class RealExports : public LoadText, public ::testing::WithParamInterface<TRealCase> {};
+
+TEST_P(RealExports, LoadWithTheCountsTheFilesHold) {
+    const TRealCase c = GetParam();
+    const QString path = RealDir + "SessionText_" + c.file + ".txt";
+    ASSERT_EQ(LoadFile(session, path, ".txt"), 1);
+    int tracks = 0, clips = 0;
+    for (const auto& t : session.Tracks)
+        if (!t.IsMarkerTrack) {
+            ++tracks;
+            clips += int(t.Clips.size());
+        }
+    EXPECT_EQ(tracks, c.tracks);
+    EXPECT_EQ(clips, c.clips);
+    EXPECT_EQ(session.MarkerListCount(), c.markers);
+    EXPECT_TRUE(session.Info.Loaded);
+    EXPECT_EQ(session.Info.SampleRate, 48000u);
+    // The markers track comes first whenever markers were loaded.
+    EXPECT_EQ(!session.Tracks.isEmpty() && session.Tracks[0].IsMarkerTrack, c.markers > 0);
+}
+
+// Counts taken from the files: channel-1 rows that are not fades, marker rows.
+INSTANTIATE_TEST_SUITE_P(
+    Files, RealExports,
+    ::testing::Values(TRealCase{"EmptySession_23-976fps_DefaultExportOptions_PT2020.3", 0, 0, 0},
+                      TRealCase{"SimpleTest_23-976fps_DefaultExportOptions_PT2020.3", 1, 1, 0},
+                      TRealCase{"OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3", 5, 6, 2},
+                      TRealCase{"FPPFinal_23-976fps_DefaultExportOptions_PT2020.3", 51, 376, 294},
+                      TRealCase{"TimeFormats_Timecode_PT2022.9", 2, 2, 2},
+                      TRealCase{"TracksOnly_OnlyTrackEDLs_PT2023.6", 7, 2, 0},
+                      TRealCase{"UnrecognizedSection_23-976fps_DefaultExportOptions_PT2020.3", 1, 1, 0},
+                      TRealCase{"NewLinesAndTabs_DefaultExportOptions_PT2023.6", 0, 0, 12},
+                      TRealCase{"MarkerRulersAndTrackMarkers_PT2023.12", 0, 0, 7},
+                      TRealCase{"ExtendedChars_UTF8Format_PT2023.3", 0, 0, 4}),
+    [](const auto& info) { return TestName(info.param.file); });
+
+TEST_F(LoadText, OneOfEverythingHeaderAndTrackStates) {
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt",
+                       ".txt"),
+              1);
+    EXPECT_EQ(session.Info.SessionName, "SessionText_OneOfEverything");
+    EXPECT_EQ(session.Info.StartTC, "00:59:55:00");
+    EXPECT_DOUBLE_EQ(session.Info.FrameRate, 23.976);
+    EXPECT_FALSE(session.Info.DropFrame);
+    EXPECT_EQ(Track("Audio 1").Comment, "Comments here.");
+    EXPECT_TRUE(Track("Audio 1").Active);
+    EXPECT_FALSE(Track("Audio 5 (Stereo)").Active);
+    EXPECT_EQ(session.Markers[1].Comments, "This marker has comments.");
+}
+
+TEST_F(LoadText, MarkerTableWithTrackColumnsReadsNameAndComments) {
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_MarkerRulersAndTrackMarkers_PT2023.12.txt", ".txt"), 1);
+    EXPECT_EQ(session.Markers[1].Name, "Marker 2");
+    EXPECT_EQ(session.Markers[1].Comments, "Some comments");
+}
+
+TEST_F(LoadText, MarkerRowsBrokenByLineBreaksAreJoined) {
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_NewLinesAndTabs_DefaultExportOptions_PT2023.6.txt", ".txt"), 1);
+    ASSERT_EQ(session.Markers.size(), 12);
+    EXPECT_EQ(session.Markers[0].Name, "Marker Name With New Line");
+    EXPECT_EQ(session.Markers[1].Comments, "Comment Here With New Line");
+    EXPECT_EQ(session.Markers[2].Name, "Marker Name Again With New Line Again");
+    EXPECT_EQ(session.Markers[11].Number, 12);
+}
+
+TEST_F(LoadText, MacRomanAndUtf8ExportsGiveTheSameNames) {
+    prefs->TextEncodingMac.SetValue(true);
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_ExtendedChars_TextEditFormat_PT2023.3.txt", ".txt"), 1);
+    QStringList mac;
+    for (const auto& m : session.Markers)
+        mac << m.Name;
+    prefs->TextEncodingMac.SetValue(false);
+    prefs->TextEncodingUTF8.SetValue(true);
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_ExtendedChars_UTF8Format_PT2023.3.txt", ".txt"), 1);
+    QStringList utf8;
+    for (const auto& m : session.Markers)
+        utf8 << m.Name;
+    EXPECT_EQ(mac, utf8);
+    EXPECT_EQ(utf8.value(0), QString("Test Ellipsis") + QChar(0x2026));
+}
+
+TEST_F(LoadText, ExtensionIsComparedExactly) {
+    const QByteArray text = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}});
+    EXPECT_EQ(Load(text, "a.TXT"), 3);
+    EXPECT_EQ(Load(text, "a.text"), 3);
+    EXPECT_EQ(Load(text, "a.txt"), 1);
+}
+
+TEST_F(LoadText, OnlyADRTracksKeepsScenesAndProdInfo) {
+    prefs->OnlyLoadADRTracks.SetValue(true);
+    ASSERT_EQ(Load(SessionText({{"Narrator", {ClipRow("Once", "10:00:00:00", "10:00:01:00")}},
+                                {"=SCENENOS=", {ClipRow("12 {Kitchen}", "10:00:00:00", "10:01:00:00")}},
+                                {"[prodinfo]", {ClipRow("Title=Film", "10:00:00:00", "10:00:01:00")}},
+                                {"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}})),
+              1);
+    EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]"));
+    EXPECT_EQ(session.Info.ReportedTrackCount, 4);
+    ASSERT_EQ(session.Scenes.size(), 1);
+    EXPECT_EQ(session.Scenes[0].Scene, "12 ");
+    EXPECT_EQ(session.Scenes[0].Description, "Kitchen");
+    EXPECT_EQ(session.Info.Title, "Film");
+}
+
+TEST_F(LoadText, MutedClipsAndEmptyTracks) {
+    const QByteArray text = SessionText({{"Bob [B]",
+                                          {ClipRow("On", "10:00:00:00", "10:00:01:00"),
+                                           ClipRow("Off [TBW]", "10:00:02:00", "10:00:03:00", "00:00:01:00", "Muted")}},
+                                         {"Sam [S]", {ClipRow("Quiet", "10:00:00:00", "10:00:01:00", "00:00:01:00", "Muted")}},
+                                         {"Fades [F]", {ClipRow("(fade in)", "10:00:00:00", "10:00:01:00")}}});
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(Track("Bob [B]").Clips.size(), 2);
+    EXPECT_FALSE(Track("Bob [B]").Clips[1].Unmuted);
+
+    prefs->LoadMutedClips.SetValue(false);
+    prefs->LoadEmptyTracks.SetValue(false);
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]"));
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("On"));
+    EXPECT_EQ(Track("Bob [B]").TBWCount, 0); // a skipped muted clip is not counted
+}
+
+TEST_F(LoadText, MarkersOffLoadsNoMarkersTrack) {
+    const QByteArray text =
+        SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {"1\t10:00:00:00\tStart\tgo"});
+    ASSERT_EQ(Load(text), 1);
+    ASSERT_EQ(session.Tracks[0].Name, "MARKERS TRACK");
+    EXPECT_EQ(session.Tracks[0].Character, "MARKERS");
+    EXPECT_EQ(session.Tracks[0].Clips[0].CueNumber, "Marker:1");
+    EXPECT_EQ(session.Tracks[0].Clips[0].Marker, "go");
+    session.NumberAllCues();
+    EXPECT_EQ(session.Tracks[0].Clips[0].CueNumber, "Marker:1");
+
+    prefs->LoadMarkers.SetValue(false);
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]"));
+    EXPECT_EQ(session.Info.MarkerCount, 0);
+}
+
+TEST_F(LoadText, ProductionInfo) {
+    prefs->DefaultSupervisor.SetValue("Default Sup");
+    session.Info.DefaultSupervisor = prefs->DefaultSupervisor.Value();
+    ASSERT_EQ(Load(SessionText({{"=PRODINFO=",
+                                 {ClipRow("Title=The Film", "10:00:00:00", "10:00:01:00"),
+                                  ClipRow("Director=", "10:00:01:00", "10:00:02:00"),
+                                  ClipRow("REEL=3", "10:00:02:00", "10:00:03:00"),
+                                  ClipRow("Reel=4", "10:00:03:00", "10:00:04:00")}}})),
+              1);
+    EXPECT_EQ(session.Info.Title, "The Film");
+    EXPECT_EQ(session.Info.Director, "");
+    EXPECT_EQ(session.Info.Reel, "3"); // the first line of a key counts, in any letter case
+    EXPECT_EQ(session.Info.Supervisor, "Default Sup");
+    EXPECT_TRUE(session.Tracks.isEmpty());
+}
+
+TEST_F(LoadText, ScenesAssignedByStartAndSceneEndBelongsToNext) {
+    ASSERT_EQ(Load(SessionText({{"=SCENENOS=",
+                                 {ClipRow("1 {Hall}", "10:00:00:00", "10:00:10:00"),
+                                  ClipRow("2 {Yard}", "10:00:10:00", "10:00:20:00")}},
+                                {"Bob [B]",
+                                 {ClipRow("a", "10:00:05:00", "10:00:06:00"), ClipRow("b", "10:00:10:00", "10:00:11:00"),
+                                  ClipRow("c [S7{Own}]", "10:00:12:00", "10:00:13:00"),
+                                  ClipRow("d", "10:00:30:00", "10:00:31:00")}}})),
+              1);
+    const TTrackData& bob = Track("Bob [B]");
+    EXPECT_EQ(bob.Clips[0].Scene, "1 ");
+    EXPECT_EQ(bob.Clips[0].SceneDescription, "Hall");
+    EXPECT_EQ(bob.Clips[1].Scene, "2 ");
+    EXPECT_EQ(bob.Clips[2].Scene, "7");
+    EXPECT_EQ(bob.Clips[2].SceneDescription, "Own");
+    EXPECT_EQ(bob.Clips[3].Scene, "");
+    EXPECT_EQ(session.Info.SceneCount, 2);
+}
+
+TEST_F(LoadText, AppendedClipsJoinIntoThePreviousClip) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]",
+                                 {ClipRow("[AP] lone", "10:00:00:00", "10:00:01:00"),
+                                  ClipRow("A", "10:00:01:00", "10:00:02:00"),
+                                  ClipRow("B [AP][TBW]", "10:00:02:00", "10:00:03:00"),
+                                  ClipRow("C [app]", "10:00:03:00", "10:00:04:12"),
+                                  ClipRow("D", "10:00:05:00", "10:00:06:00")}}})),
+              1);
+    const TTrackData& bob = Track("Bob [B]");
+    EXPECT_THAT(ClipNames(bob), ElementsAre(" lone", "A B  C ", "D"));
+    EXPECT_EQ(bob.Clips[1].StartTC, "10:00:01:00");
+    EXPECT_EQ(bob.Clips[1].EndTC, "10:00:04:12");
+    EXPECT_EQ(bob.Clips[1].DurationTC, "00:00:03:12");
+    EXPECT_EQ(bob.TBWCount, 1);
+}
+
+TEST_F(LoadText, DupTracksMergeWithAlternatesAndSupCuesFold) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]",
+                                 {ClipRow("one", "10:00:10:00", "10:00:15:00"),
+                                  ClipRow("two", "10:00:20:00", "10:00:21:00")}},
+                                {"Bob [B].dup1",
+                                 {ClipRow("one alt", "10:00:10:00", "10:00:15:00"),
+                                  ClipRow("breath [SUP]", "10:00:12:00", "10:00:12:10"),
+                                  ClipRow("stray [SUP]", "10:00:30:00", "10:00:30:00"),
+                                  ClipRow("[ADD] new", "10:00:25:00", "10:00:26:00")}},
+                                {"Bob [B].dup2", {ClipRow("one alt2", "10:00:10:00", "10:00:15:00")}},
+                                {"Ann [A].dup1", {ClipRow("orphan", "10:00:10:00", "10:00:11:00")}}})),
+              1);
+    EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]", "Ann [A].dup1"));
+    const TTrackData& bob = Track("Bob [B]");
+    EXPECT_EQ(bob.DupCount, 2);
+    EXPECT_EQ(bob.AddCount, 1);
+    EXPECT_THAT(ClipNames(bob), ElementsAre("one", "one alt", "one alt2", "two", " new"));
+    EXPECT_EQ(bob.Clips[0].AltNumber, 2);
+    EXPECT_EQ(bob.Clips[1].AltChar, u'A');
+    EXPECT_EQ(bob.Clips[2].AltChar, u'B');
+    EXPECT_EQ(bob.Clips[1].TrackName, "Bob [B]");
+    EXPECT_EQ(bob.Clips[1].Character, "Bob");
+    EXPECT_THAT(bob.Clips[0].SuppCues, ElementsAre("10:00:12:00"));
+    session.NumberAllCues();
+    QStringList numbers;
+    for (const auto& c : bob.Clips)
+        numbers << c.CueNumber;
+    EXPECT_THAT(numbers, ElementsAre("B001", "B001A", "B001B", "B002", "B003"));
+}
+
+TEST_F(LoadText, SupClipsStayOnTracksWithoutDuplicates) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]",
+                                 {ClipRow("one", "10:00:10:00", "10:00:15:00"),
+                                  ClipRow("breath [SUP]", "10:00:12:00", "10:00:12:10")}}})),
+              1);
+    EXPECT_EQ(Track("Bob [B]").Clips.size(), 2);
+}
+
+TEST_F(LoadText, ClashesAndProblems) {
+    ASSERT_EQ(Load(SessionText({{"Jo [JD]", {ClipRow("Hi [P1", "10:00:00:00", "10:00:01:00")}},
+                                {"Jane [jd]", {ClipRow("ok", "10:00:00:00", "10:00:01:00")}},
+                                {"jo [JD]", {ClipRow("a] [P1] [", "10:00:00:00", "10:00:01:00")}}})),
+              1);
+    EXPECT_EQ(session.Info.TagClashCount, 2);
+    EXPECT_EQ(session.Info.CharacterClashCount, 1);
+    ASSERT_EQ(session.Problems.size(), 1);
+    EXPECT_EQ(session.Problems[0].LineNumber, 0);
+    EXPECT_EQ(session.Problems[0].TrackName, "Jo [JD]");
+    EXPECT_EQ(session.Problems[0].ErrorText, "unbalanced ADR Tag characters [ ] { }");
+    EXPECT_EQ(session.Problems[0].LineText, "Hi [P1");
+}
+
+TEST_F(LoadText, ReaderRowsFadesChannelsAndStates) {
+    // Rows: a cross fade first, a clip broken across two lines, another channel, a muted
+    // row, a fade-out, a fade-in, and a truncated row that must not swallow the next track.
+    const QString broken = ClipRow("Line one\nline two", "10:00:02:00", "10:00:03:00");
+    const QByteArray text = SessionText(
+        {{"Bob [B]",
+          {ClipRow("(cross fade)", "09:59:59:20", "10:00:00:05", "00:00:00:10"),
+           ClipRow("first", "10:00:00:00", "10:00:01:00"), broken,
+           ClipRow("right", "10:00:02:00", "10:00:03:00", "00:00:01:00", "Unmuted", "2"),
+           ClipRow("six", "10:00:06:00", "10:00:07:00", "00:00:01:00", "Muted"),
+           ClipRow("(fade out)", "10:00:07:00", "10:00:07:10", "00:00:00:10"),
+           ClipRow("(fade in)", "10:00:08:00", "10:00:08:10", "00:00:00:10"), "1\t1\tshort\t10:00:04:00"},
+          QString()},
+         {"Cap [C]", {ClipRow("(Fade In)", "10:00:00:00", "10:00:01:00")}, "STATE: Inactive Hidden"}});
+    TOrnTEXT reader;
+    QByteArray crlf = text;
+    ASSERT_EQ(reader.LoadFromBytes(crlf.replace("Line one\n", "Line one\r\n"), "x.txt"), 1);
+    ASSERT_EQ(reader.GetTrackCount(), 2);
+    EXPECT_FALSE(reader.GetTrackActive(0));
+    EXPECT_FALSE(reader.GetTrackVisible(0));
+    ASSERT_EQ(reader.GetClipCount(0), 4);
+    EXPECT_EQ(reader.GetClipKind(0, 0), ckCrossFade);
+    EXPECT_EQ(reader.GetClipStart(0, 1), "09:59:59:20");
+    EXPECT_EQ(reader.GetClipFadeIn(0, 1), "00:00:00:10");
+    EXPECT_EQ(reader.GetClipDuration(0, 1), "00:00:01:05");
+    EXPECT_EQ(reader.GetClipName(0, 2).left(16), "Line oneline two");
+    EXPECT_EQ(reader.GetClipName(0, 3), "six");
+    EXPECT_FALSE(reader.GetClipUnmuted(0, 3));
+    EXPECT_EQ(reader.GetClipEnd(0, 3), "10:00:07:10");
+    EXPECT_EQ(reader.GetClipFadeOut(0, 3), "00:00:00:10");
+    EXPECT_EQ(reader.GetClipSourceStart(0, 3), "00:00:00:00");
+    EXPECT_EQ(reader.GetClipKind(1, 0), ckClip);
+    EXPECT_FALSE(reader.GetTrackActive(1));
+    EXPECT_FALSE(reader.GetTrackVisible(1));
+}
+
+TEST_F(LoadText, LineEndsCrLfAndCr) {
+    for (const char* eol : {"\r\n", "\r"}) {
+        const QByteArray text =
+            SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {}, "29.97 Drop Frame", eol);
+        ASSERT_EQ(Load(text), 1) << eol;
+        EXPECT_TRUE(session.Info.DropFrame);
+        EXPECT_DOUBLE_EQ(session.Info.FrameRate, 29.97);
+        EXPECT_EQ(Track("Bob [B]").Clips.size(), 1);
+    }
+}
+
+struct TBadCase {
+    const char* what;
+    QByteArray bytes;
+    int result; // 2 = refused; -1 = error thrown
+    const char* message;
+};
+
+class BadInput : public LoadText, public ::testing::WithParamInterface<TBadCase> {};
+
+TEST_P(BadInput, NeverCrashesAndKeepsThePreviousSession) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}), "good.txt"), 1);
+    const TBadCase c = GetParam();
+    const QString path = WriteFile(prefs.Dir(), "bad.txt", c.bytes);
+    if (c.result < 0) {
+        try {
+            LoadFile(session, path, ".txt");
+            FAIL() << "no error for " << c.what;
+        } catch (const ELooplineError& e) {
+            EXPECT_THAT(e.Message.toStdString(), ::testing::HasSubstr(c.message));
+            EXPECT_THAT(e.Message.toStdString(), ::testing::HasSubstr("bad.txt"));
+        }
+    } else {
+        EXPECT_EQ(LoadFile(session, path, ".txt"), c.result) << c.what;
+    }
+    // The session that was open is untouched by a load that failed.
+    ASSERT_EQ(session.TrackCount(), 1);
+    EXPECT_TRUE(session.Info.Path.endsWith("good.txt"));
+}
+
+QByteArray Replace(QByteArray b, const char* from, const char* to) { return b.replace(from, to); }
+
+const QByteArray Good = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadInput,
+    ::testing::Values(TBadCase{"empty", QByteArray(), 2, ""},
+                      TBadCase{"binary", QByteArray("\x00\x01\xff\xfe\x80\x81", 6).repeated(5000), 2, ""},
+                      TBadCase{"no timecode format", Replace(Good, "TIMECODE FORMAT:", "TC FORMAT:"), 2, ""},
+                      TBadCase{"sample rate not a number", Replace(Good, "48000.000000", "48k"), -1,
+                               "line 2: the sample rate \"48k\" is not a number"},
+                      TBadCase{"frame rate not a number", Replace(Good, "25 Frame", "PAL Frame"), -1,
+                               "line 5: the frame rate"},
+                      TBadCase{"10 MB single line", QByteArray(10 * 1024 * 1024, 'A'), 2, ""}),
+    [](const auto& info) { return TestName(info.param.what); });
+
+TEST_F(LoadText, MissingFileRaisesNamingTheFile) {
+    try {
+        LoadFile(session, prefs.Dir() + "/missing.txt", ".txt");
+        FAIL();
+    } catch (const ELooplineError& e) {
+        EXPECT_THAT(e.Message.toStdString(), ::testing::HasSubstr("missing.txt"));
+    }
+}
+
+TEST_F(LoadText, RowsWithTooFewOrTooManyTabsAreSkipped) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]",
+                                 {ClipRow("ok", "10:00:00:00", "10:00:01:00"),
+                                  ClipRow("extra", "10:00:02:00", "10:00:03:00") + "\tmore",
+                                  ClipRow("ok2", "10:00:04:00", "10:00:05:00")}}})),
+              1);
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("ok", "ok2"));
+}
+
+TEST_F(LoadText, ExampleSessionLoads) {
+    ASSERT_EQ(LoadFile(session, QString(LOOPLINE_SOURCE_DIR) + "/examples/ShortFilm_SessionInfo.txt", ".txt"), 1);
+    EXPECT_EQ(session.Info.Title, "The Last Ferry");
+    EXPECT_EQ(session.SceneListCount(), 5);
+    EXPECT_EQ(session.Problems.size(), 1);
+    EXPECT_TRUE(Track("Mrs Álvarez [MA] {Lucía Ferrer} [C101]").Held);
+    EXPECT_EQ(Track("Owen Price [OP] {Daniel Kaye}").DupCount, 1);
+}
+} // namespace
