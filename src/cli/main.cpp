@@ -11,6 +11,7 @@ const char* const Usage = R"(usage:
   loopline-cli inspect FILE [--json] [common options]
   loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
   loopline-cli backup  FILE --out PATH [common options]
+  loopline-cli ptx-blocks FILE.ptx   the top-level block chain of a Pro Tools session (offset, size, content type)
 common options:
   --select all|none|not-held|N[,N...]   tracks to include, by 1-based track number (default: all)
   --settings PATH   use the INI file PATH as the preferences store (env LOOPLINE_SETTINGS does the same)
@@ -29,6 +30,7 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"inspect", RunInspect},
+    {"ptx-blocks", RunPtxBlocks},
 };
 } // namespace
 

@@ -320,7 +320,7 @@ uint8_t TOrnPTX::LoadFromBytes(QByteArray bytes, const QString& name) {
     Reset();
     auto refuse = [&](const QString& why) {
         Reset();
-        failureReason = QString("Cannot read \"%1\": %2").arg(fileName, why);
+        failureReason = why;
         return uint8_t(2);
     };
     QString why;

@@ -76,6 +76,7 @@ class TOrnPTX : public IImporter {
 public:
     // Reads a session from memory instead of a file (the fuzzer, tests and benchmark use this).
     uint8_t LoadFromBytes(QByteArray bytes, const QString& fileName);
+    // Why Load answered 2: what is wrong and where, without the file name (the caller adds it).
     QString LoadFailureReason() override { return failureReason; }
     QString FailureReason() const { return failureReason; }
 

@@ -4,13 +4,13 @@
 #include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "PTSession.h"
+#include "common/TestSupport.h"
 #include "importers/PtxWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,12 +23,6 @@ using ::testing::HasSubstr;
 namespace {
 const QString RealDir = QString(LOOPLINE_TEST_DATA) + "/third_party/ptx/";
 const QString SyntheticName = "/sessions/Synthetic.ptx";
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
 
 std::string S(const QString& s) { return s.toStdString(); }
 
@@ -188,7 +182,7 @@ TEST(RealSessionDetail, TempoTimeKeySigMemoryLocationsHaveTheirBarBeatPositions)
 }
 
 TEST(RealSessionDetail, BlockChainCoversTheWholeFile) {
-    QByteArray bytes = ReadAll(RealDir + "RegionTest.ptx");
+    QByteArray bytes = ReadFileBytes(RealDir + "RegionTest.ptx");
     QString why;
     ASSERT_TRUE(UnscramblePTX(bytes, why)) << S(why);
     QString problem;
@@ -206,11 +200,7 @@ TEST(RealSessionDetail, BlockChainCoversTheWholeFile) {
 
 class PtxPipeline : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.path() + "/p.ini")));
-    }
-    QTemporaryDir dir;
+    TTempPrefs prefs;
 };
 
 TEST_F(PtxPipeline, LoadFileTakesPtxAndSkipsFades) {
@@ -231,17 +221,12 @@ TEST_F(PtxPipeline, LoadFileTakesPtxAndSkipsFades) {
 }
 
 TEST_F(PtxPipeline, RefusedFileLeavesTheOpenSessionAndGivesTheReason) {
-    const QString path = dir.path() + "/Old.ptx";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Scrambled(TSession().Blocks(), 0x3C, 1));
-    f.close();
+    const QString path = WriteFile(prefs.Dir(), "Old.ptx", Scrambled(TSession().Blocks(), 0x3C, 1));
     TPTSessionData session;
     session.Info.Title = "kept";
     QString reason;
     EXPECT_EQ(LoadFile(session, path, ".ptx", nullptr, &reason), 2);
     EXPECT_EQ(session.Info.Title, "kept");
-    EXPECT_THAT(S(reason), HasSubstr(S(path)));
     EXPECT_THAT(S(reason), HasSubstr("scrambling type 1"));
 }
 
@@ -291,8 +276,7 @@ TEST(PtxTimingRefusal, RateCodesWithoutAFrameRateAreRefused) {
         TOrnPTX r;
         EXPECT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 2) << code;
         EXPECT_THAT(S(r.FailureReason()), HasSubstr(QString("rate code %1 ").arg(code).toStdString()));
-        EXPECT_THAT(S(r.FailureReason()), HasSubstr("0x204d"));
-        EXPECT_THAT(S(r.FailureReason()), HasSubstr(S(SyntheticName)));
+        EXPECT_THAT(S(r.FailureReason()), HasSubstr("block 0x204d (timecode) at offset"));
         EXPECT_EQ(r.GetTrackCount(), 0);
     }
 }
@@ -594,7 +578,6 @@ TEST_P(PtxDamage, IsRefusedWithAReasonAndEmptyTables) {
     TOrnPTX r;
     EXPECT_EQ(r.LoadFromBytes(c.Make(), SyntheticName), 2);
     EXPECT_THAT(S(r.FailureReason()), HasSubstr(c.Reason));
-    EXPECT_THAT(S(r.FailureReason()), HasSubstr(S(SyntheticName)));
     EXPECT_EQ(r.GetTrackCount(), 0);
     EXPECT_EQ(r.GetMarkerCount(), 0);
     EXPECT_EQ(r.GetClipCount(0), 0);
