@@ -573,12 +573,11 @@ int64_t TOrnPTX::SamplesAfter(const TTempo& t, int64_t ticks) const {
 }
 
 int64_t TOrnPTX::TicksToSamples(int64_t ticks) const {
-    // The last tempo that starts at or before the position; the first one before it.
-    const TTempo* t = &tempoMap.first();
-    for (const TTempo& c : tempoMap)
-        if (c.Ticks <= ticks)
-            t = &c;
-    return SamplesAfter(*t, ticks);
+    // The last tempo that starts at or before the position (the map is in order); the
+    // first one for a position before it.
+    auto it = std::upper_bound(tempoMap.cbegin(), tempoMap.cend(), ticks,
+                               [](int64_t t, const TTempo& tempo) { return t < tempo.Ticks; });
+    return SamplesAfter(it == tempoMap.cbegin() ? *it : *(it - 1), ticks);
 }
 
 int64_t TOrnPTX::TimelinePosition(uint64_t raw) const {
