@@ -304,7 +304,7 @@ uint8_t TOrnPTX::Load(const QString& name) {
 void TOrnPTX::Reset() {
     sampleRate = 48000;
     SetTiming(1, 0);
-    tempoMap.clear();
+    tempoMap = {TTempo{}};
     clips1.clear();
     clips2.clear();
     fades.clear();
