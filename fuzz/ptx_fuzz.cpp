@@ -11,11 +11,11 @@
 
 namespace {
 class TMemoryStore : public IPrefsStore {
-public:
+  public:
     QVariant Value(const QString& key) const override { return values.value(key); }
     void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
 
-private:
+  private:
     QHash<QString, QVariant> values;
 };
 
@@ -34,7 +34,7 @@ void ApplyOptions(uint8_t bits) {
 }
 
 class TBytesReader : public TOrnPTX {
-public:
+  public:
     QByteArray Bytes;
     uint8_t Load(const QString& name) override { return LoadFromBytes(Bytes, name); }
 };
@@ -68,8 +68,7 @@ void AskEverything(TOrnPTX& r) {
         sink += size_t(r.GetMarkerNumber(m));
         use(r.GetMarkerTimecode(m) + r.GetMarkerName(m) + r.GetMarkerComments(m));
     }
-    if (sink == size_t(-1))
-        std::abort();
+    if (sink == size_t(-1)) std::abort();
 }
 } // namespace
 

@@ -15,8 +15,7 @@ namespace {
 bool Write(const QString& path, QByteArray bytes) {
     // Back to the unscrambled form the target takes (the scrambling is its own inverse).
     QString why;
-    if (!UnscramblePTX(bytes, why))
-        return false;
+    if (!UnscramblePTX(bytes, why)) return false;
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
@@ -31,8 +30,13 @@ QList<TSession> Synthetic() {
     s.Clips2 = {{"other table", 0, 4294967296ull, 7}};
     s.Fades = {{0, 960, 3}, {1920, 1920, 2}, {0, 1920, 1}};
     s.Playlists = {{"Bob",
-                    {{0, 48000, false, true}, {0, 48480}, {1, 98000, false, true}, {1, 99000}, {2, 200000},
-                     {0, 300000, true, false, true}, {2, 400000, false, true}}},
+                    {{0, 48000, false, true},
+                     {0, 48480},
+                     {1, 98000, false, true},
+                     {1, 99000},
+                     {2, 200000},
+                     {0, 300000, true, false, true},
+                     {2, 400000, false, true}}},
                    {"", {{1, TicksPosition(3 * 960000)}, {0, TicksPosition(9 * 960000)}}}};
     s.Tracks = {{"Bob [BB]", 0}, {"", 1}, {"Lost", 9}};
     s.Markers = {{1, "Scene 1", 2, 48000}, {2, "View", 0, {}}, {3, "Bar", 1, TicksPosition(960000)}};

@@ -10,7 +10,8 @@
 #include <iterator>
 
 namespace {
-const uint8_t Signature[18] = {0x03, '0', '0', '1', '0', '1', '1', '1', '1', '0', '0', '1', '0', '1', '0', '1', '1', 0x00};
+const uint8_t Signature[18] = {0x03, '0', '0', '1', '0', '1', '1', '1', '1',
+                               '0',  '0', '1', '0', '1', '0', '1', '1', 0x00};
 constexpr int64_t HeaderSize = 20;
 constexpr uint8_t BlockMark = 0x5A;
 constexpr int64_t BlockHeaderSize = 9;
@@ -35,21 +36,22 @@ constexpr uint64_t TicksFlag = uint64_t(0x40) << 56;
 constexpr uint64_t Low48 = (uint64_t(1) << 48) - 1;
 
 int64_t ClampSamples(long double v) {
-    if (!(v == v))
-        return 0;
-    if (v > SampleLimit)
-        return SampleLimit;
-    if (v < -SampleLimit)
-        return -SampleLimit;
+    if (!(v == v)) return 0;
+    if (v > SampleLimit) return SampleLimit;
+    if (v < -SampleLimit) return -SampleLimit;
     return int64_t(v);
 }
-int64_t ClampSamples(int64_t v) { return std::clamp(v, -SampleLimit, SampleLimit); }
+int64_t ClampSamples(int64_t v) {
+    return std::clamp(v, -SampleLimit, SampleLimit);
+}
 
 int64_t FloorDiv(int64_t a, int64_t b) {
     const int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+int64_t FloorMod(int64_t a, int64_t b) {
+    return a - FloorDiv(a, b) * b;
+}
 
 // What the cursor throws; Load turns it into a refusal naming the block.
 struct TDamage {
@@ -58,7 +60,7 @@ struct TDamage {
 
 // Bounds-checked reads over [begin, end) of the unscrambled data.
 class TCursor {
-public:
+  public:
     TCursor(const uint8_t* data, int64_t begin, int64_t end, const char* kind, int64_t number = -1)
         : data(data), begin(begin), end(end), kind(kind), number(number) {}
 
@@ -67,7 +69,8 @@ public:
     bool Contains(int64_t at, int64_t n) const { return at >= begin && n >= 0 && n <= end - at; }
 
     [[noreturn]] void Fail(const QString& what) const {
-        throw TDamage{number < 0 ? what : QString("%1 %2 at offset %3: %4").arg(kind).arg(number).arg(begin).arg(what)};
+        throw TDamage{
+            number < 0 ? what : QString("%1 %2 at offset %3: %4").arg(kind).arg(number).arg(begin).arg(what)};
     }
 
     void Need(int64_t at, int64_t n) const {
@@ -107,8 +110,7 @@ public:
         const TCursor entry(data, at, end, entryKind, entryNumber);
         if (!Contains(at, BlockHeaderSize))
             entry.Fail(QString("its header runs past the end of %1").arg(Label()));
-        if (data[at] != BlockMark)
-            entry.Fail("it does not start with a block mark");
+        if (data[at] != BlockMark) entry.Fail("it does not start with a block mark");
         const uint32_t size = U32(at + 3);
         if (size < 2 || !Contains(at, int64_t(size) + 7))
             entry.Fail(
@@ -127,10 +129,8 @@ public:
         return n;
     }
 
-private:
-    QString Label() const {
-        return number < 0 ? QString(kind) : QString("%1 %2").arg(kind).arg(number);
-    }
+  private:
+    QString Label() const { return number < 0 ? QString(kind) : QString("%1 %2").arg(kind).arg(number); }
     const uint8_t* data;
     int64_t begin;
     int64_t end;
@@ -140,8 +140,7 @@ private:
 
 // Variable-width numbers: 1 to 5 bytes; any other width is 0 and takes no bytes.
 int64_t TakeNumber(const TCursor& c, int64_t& at, int width) {
-    if (width < 1 || width > 5)
-        return 0;
+    if (width < 1 || width > 5) return 0;
     const int64_t v = int64_t(c.UInt(at, width));
     at += width;
     return v;
@@ -149,8 +148,7 @@ int64_t TakeNumber(const TCursor& c, int64_t& at, int width) {
 
 QString ClipNameText(QByteArray bytes) {
     for (char& ch : bytes)
-        if (ch == '\t' || ch == '\n' || ch == '\r')
-            ch = ' ';
+        if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
     return QString::fromUtf8(bytes);
 }
 
@@ -178,7 +176,9 @@ const TRate Rates[10] = {
 // arithmetic below inside 64 bits.
 constexpr int64_t FrameArithmeticLimit = int64_t(1) << 47;
 
-int64_t RoundLong(long double v) { return ClampSamples(std::nearbyint(v)); }
+int64_t RoundLong(long double v) {
+    return ClampSamples(std::nearbyint(v));
+}
 
 QString TwoDigitFields(int64_t hh, int64_t mm, int64_t ss, int64_t ff) {
     QString s(11, u':');
@@ -205,11 +205,12 @@ bool UnscramblePTX(QByteArray& bytes, QString& reason) {
     }
     const uint8_t type = uint8_t(bytes[18]);
     if (type != 5) {
-        reason = type == 1 ? QString("scrambling type 1 is a Pro Tools 5 to 9 session; only Pro Tools 10 and "
-                                     "later sessions (.ptx) can be read")
-                           : QString("unknown scrambling type %1; only Pro Tools 10 and later sessions (.ptx, "
-                                     "type 5) can be read")
-                                 .arg(type);
+        reason = type == 1
+                     ? QString("scrambling type 1 is a Pro Tools 5 to 9 session; only Pro Tools 10 and "
+                               "later sessions (.ptx) can be read")
+                     : QString("unknown scrambling type %1; only Pro Tools 10 and later sessions (.ptx, "
+                               "type 5) can be read")
+                           .arg(type);
         return false;
     }
     uint8_t table[256];
@@ -229,13 +230,13 @@ QList<TPTXBlock> PTXBlockChain(const QByteArray& bytes, QString* problem) {
     const auto* d = reinterpret_cast<const uint8_t*>(bytes.constData());
     const int64_t n = bytes.size();
     auto fail = [&](const QString& what) {
-        if (problem)
-            *problem = what;
+        if (problem) *problem = what;
     };
     int64_t p = HeaderSize;
     while (p < n && d[p] == BlockMark) {
         if (n - p < BlockHeaderSize) {
-            fail(QString("the block at offset %1 is cut off: its header runs past the end of the data (%2 bytes)")
+            fail(QString(
+                     "the block at offset %1 is cut off: its header runs past the end of the data (%2 bytes)")
                      .arg(p)
                      .arg(n));
             break;
@@ -252,7 +253,8 @@ QList<TPTXBlock> PTXBlockChain(const QByteArray& bytes, QString* problem) {
             break;
         }
         if (int64_t(b.Size) > n - p - 7) {
-            fail(QString("block 0x%1 at offset %2 is cut off: its size %3 runs past the end of the data (%4 bytes)")
+            fail(QString("block 0x%1 at offset %2 is cut off: its size %3 runs past the end of the data (%4 "
+                         "bytes)")
                      .arg(b.ContentType, 4, 16, QChar(u'0'))
                      .arg(p)
                      .arg(b.Size)
@@ -324,11 +326,9 @@ uint8_t TOrnPTX::LoadFromBytes(QByteArray bytes, const QString& name) {
         return uint8_t(2);
     };
     QString why;
-    if (!UnscramblePTX(bytes, why))
-        return refuse(why);
+    if (!UnscramblePTX(bytes, why)) return refuse(why);
     const QList<TPTXBlock> chain = PTXBlockChain(bytes, &why);
-    if (!why.isEmpty())
-        return refuse(why);
+    if (!why.isEmpty()) return refuse(why);
     try {
         Decode(bytes, chain);
     } catch (const TDamage& d) {
@@ -342,14 +342,12 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
     // The first block of a content type counts, as a search from the start would find it.
     auto find = [&chain](uint16_t type) -> const TPTXBlock* {
         for (const TPTXBlock& b : chain)
-            if (b.ContentType == type)
-                return &b;
+            if (b.ContentType == type) return &b;
         return nullptr;
     };
     auto decode = [&](uint16_t type, auto&& read) {
         const TPTXBlock* b = find(type);
-        if (!b)
-            return;
+        if (!b) return;
         try {
             read(TCursor(data, b->Offset + BlockHeaderSize, b->Offset + 7 + b->Size, "the block"));
         } catch (const TDamage& d) {
@@ -532,16 +530,14 @@ void TOrnPTX::ReadTempoMap(const QByteArray& bytes, const TPTXBlock* block) {
     // Only clips on bar|beat tracks need it; a map we cannot read falls back to 120 bpm
     // in quarter notes rather than refusing the session.
     tempoMap = {TTempo{}};
-    if (!block)
-        return;
+    if (!block) return;
     constexpr int64_t EventSize = 61;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const TCursor c(data, block->Offset + BlockHeaderSize, block->Offset + 7 + block->Size, "the block");
     QList<TTempo> map;
     try {
         const uint32_t n = c.U32(c.Begin() + 11);
-        if (n == 0 || n > (c.End() - c.Begin() - 15) / EventSize)
-            return;
+        if (n == 0 || n > (c.End() - c.Begin() - 15) / EventSize) return;
         for (uint32_t i = 0; i < n; ++i) {
             const int64_t at = c.Begin() + 15 + int64_t(i) * EventSize;
             const uint64_t pos = c.U64(at + 34);
@@ -549,14 +545,13 @@ void TOrnPTX::ReadTempoMap(const QByteArray& bytes, const TPTXBlock* block) {
             const uint64_t beat = c.U64(at + 52);
             TTempo t;
             std::memcpy(&t.BeatsPerMinute, &bits, sizeof bits);
-            if (pos < ZeroTicks || pos - ZeroTicks > Low48 || !(t.BeatsPerMinute >= 1 && t.BeatsPerMinute <= 10000) ||
-                beat == 0 || beat > Low48)
+            if (pos < ZeroTicks || pos - ZeroTicks > Low48 ||
+                !(t.BeatsPerMinute >= 1 && t.BeatsPerMinute <= 10000) || beat == 0 || beat > Low48)
                 return;
             t.Ticks = int64_t(pos - ZeroTicks);
             t.TicksPerBeat = int64_t(beat);
             if (!map.isEmpty()) {
-                if (t.Ticks < map.last().Ticks)
-                    return;
+                if (t.Ticks < map.last().Ticks) return;
                 t.Samples = SamplesAfter(map.last(), t.Ticks);
             }
             map.append(t);
@@ -592,17 +587,16 @@ void TOrnPTX::FoldFades() {
         const qsizetype n = events.size();
         for (qsizetype i = 0; i < n; ++i) {
             const uint8_t kind = events[i].Kind;
-            if (!IsFadeKind(kind))
-                continue;
+            if (!IsFadeKind(kind)) continue;
             const TPTFadeClipInfo* fade = FadeRow(events[i]);
-            if (!fade)
-                continue;
+            if (!fade) continue;
             const int64_t P = events[i].Position;
             const int64_t L = fade->Length;
             // A neighbour that is itself a fade, or whose row is missing, has no clip to change.
             auto clipOf = [this](const TPTPlaylistEvent& e) -> TPTAudioClipInfo* {
-                QList<TPTAudioClipInfo>* table =
-                    e.Kind == ckPTXClip1 ? &clips1 : e.Kind == ckPTXClip2 ? &clips2 : nullptr;
+                QList<TPTAudioClipInfo>* table = e.Kind == ckPTXClip1   ? &clips1
+                                                 : e.Kind == ckPTXClip2 ? &clips2
+                                                                        : nullptr;
                 return table && e.Index < uint32_t(table->size()) ? &(*table)[e.Index] : nullptr;
             };
             if ((kind == ckCrossFade || kind == ckFadeOut) && i > 0) {
@@ -613,8 +607,7 @@ void TOrnPTX::FoldFades() {
                     // A fade that ends exactly at the clip's end is its fade-out too.
                     if (over >= 0 && end >= P) {
                         before.FadeOutLength = L;
-                        if (over > 0)
-                            clip->Length = ClampSamples(clip->Length + over);
+                        if (over > 0) clip->Length = ClampSamples(clip->Length + over);
                     }
                 }
             }
@@ -648,8 +641,7 @@ int64_t TOrnPTX::SamplesToFrames(int64_t samples) const {
     const int64_t rest = (n - q * d) * rateNum; // below d x 30000 < 2^57
     int64_t frames = q * rateNum + rest / d;
     const int64_t twice = 2 * (rest % d);
-    if (twice > d || (twice == d && (frames & 1)))
-        ++frames;
+    if (twice > d || (twice == d && (frames & 1))) ++frames;
     return frames;
 }
 
@@ -657,16 +649,13 @@ int64_t TOrnPTX::DropFrameNumber(int64_t a) const {
     a = FloorMod(a, framesPerDay);
     const int64_t r = a % framesPerTenMinutes;
     a += dropCount * 9 * (a / framesPerTenMinutes);
-    if (r > dropCount)
-        a += dropCount * ((r - dropCount) / framesPerMinute);
+    if (r > dropCount) a += dropCount * ((r - dropCount) / framesPerMinute);
     return a;
 }
 
 QString TOrnPTX::FramesToText(int64_t t) const {
-    if (nominalRate <= 0)
-        return "00:00:00:00";
-    if (dropFrame)
-        t = DropFrameNumber(t);
+    if (nominalRate <= 0) return "00:00:00:00";
+    if (dropFrame) t = DropFrameNumber(t);
     const int64_t s = FloorDiv(t, nominalRate);
     return TwoDigitFields(FloorMod(FloorDiv(s, 3600), 24), FloorMod(FloorDiv(s, 60), 60), FloorMod(s, 60),
                           FloorMod(t, nominalRate));
@@ -676,21 +665,25 @@ QString TOrnPTX::SessionTimecode(int64_t samples) const {
     return FramesToText(SamplesToFrames(samples) + startFrame);
 }
 
-QString TOrnPTX::LengthTimecode(int64_t samples) const { return FramesToText(SamplesToFrames(samples)); }
+QString TOrnPTX::LengthTimecode(int64_t samples) const {
+    return FramesToText(SamplesToFrames(samples));
+}
 
-QString TOrnPTX::GetTimecodeFormat() { return rateCode < std::size(Rates) ? QString(Rates[rateCode].Name) : QString(); }
+QString TOrnPTX::GetTimecodeFormat() {
+    return rateCode < std::size(Rates) ? QString(Rates[rateCode].Name) : QString();
+}
 
 const TPTPlaylistEvent* TOrnPTX::Event(int32_t track, int32_t clip) const {
-    if (track < 0 || track >= tracks.size())
-        return nullptr;
+    if (track < 0 || track >= tracks.size()) return nullptr;
     const uint16_t pl = tracks[track].PlaylistIndex;
-    if (pl >= playlists.size() || clip < 0 || clip >= playlists[pl].Events.size())
-        return nullptr;
+    if (pl >= playlists.size() || clip < 0 || clip >= playlists[pl].Events.size()) return nullptr;
     return &playlists[pl].Events[clip];
 }
 
 const TPTAudioClipInfo* TOrnPTX::ClipRow(const TPTPlaylistEvent& e) const {
-    const QList<TPTAudioClipInfo>* table = e.Kind == ckPTXClip1 ? &clips1 : e.Kind == ckPTXClip2 ? &clips2 : nullptr;
+    const QList<TPTAudioClipInfo>* table = e.Kind == ckPTXClip1   ? &clips1
+                                           : e.Kind == ckPTXClip2 ? &clips2
+                                                                  : nullptr;
     return table && e.Index < uint32_t(table->size()) ? &(*table)[e.Index] : nullptr;
 }
 
@@ -707,8 +700,7 @@ QString TOrnPTX::GetTrackComments(int32_t track) {
 }
 
 int32_t TOrnPTX::GetClipCount(int32_t track) {
-    if (track < 0 || track >= tracks.size())
-        return 0;
+    if (track < 0 || track >= tracks.size()) return 0;
     const uint16_t pl = tracks[track].PlaylistIndex;
     return pl < playlists.size() ? playlists[pl].EventCount : 0;
 }
@@ -720,8 +712,7 @@ uint8_t TOrnPTX::GetClipKind(int32_t track, int32_t clip) {
 
 QString TOrnPTX::GetClipName(int32_t track, int32_t clip) {
     const TPTPlaylistEvent* e = Event(track, clip);
-    if (!e)
-        return {};
+    if (!e) return {};
     switch (e->Kind) {
     case ckCrossFade:
         return "(cross fade)";
@@ -740,34 +731,31 @@ QString TOrnPTX::GetClipName(int32_t track, int32_t clip) {
 }
 
 namespace {
-bool IsClipKind(uint8_t kind) { return kind == ckPTXClip1 || kind == ckPTXClip2; }
+bool IsClipKind(uint8_t kind) {
+    return kind == ckPTXClip1 || kind == ckPTXClip2;
+}
 const TPTAudioClipInfo NoClip;
 } // namespace
 
 QString TOrnPTX::GetClipStart(int32_t track, int32_t clip) {
     const TPTPlaylistEvent* e = Event(track, clip);
-    if (!e || !IsClipKind(e->Kind))
-        return SessionTimecode(0);
+    if (!e || !IsClipKind(e->Kind)) return SessionTimecode(0);
     const TPTAudioClipInfo* row = ClipRow(*e);
-    if (!row)
-        row = &NoClip;
+    if (!row) row = &NoClip;
     return SessionTimecode(e->Position - row->HeadOffset);
 }
 
 QString TOrnPTX::GetClipEnd(int32_t track, int32_t clip) {
     const TPTPlaylistEvent* e = Event(track, clip);
-    if (!e || !IsClipKind(e->Kind))
-        return SessionTimecode(0);
+    if (!e || !IsClipKind(e->Kind)) return SessionTimecode(0);
     const TPTAudioClipInfo* row = ClipRow(*e);
-    if (!row)
-        row = &NoClip;
+    if (!row) row = &NoClip;
     return SessionTimecode(e->Position + row->Length - row->HeadOffset);
 }
 
 QString TOrnPTX::GetClipDuration(int32_t track, int32_t clip) {
     const TPTPlaylistEvent* e = Event(track, clip);
-    if (!e)
-        return LengthTimecode(0);
+    if (!e) return LengthTimecode(0);
     if (IsFadeKind(e->Kind)) {
         const TPTFadeClipInfo* fade = FadeRow(*e);
         return LengthTimecode(fade ? fade->Length : 0);

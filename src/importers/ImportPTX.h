@@ -56,8 +56,8 @@ struct TPTMarkerInfo {
 
 // One block of the top-level chain.
 struct TPTXBlock {
-    int64_t Offset = 0;      // of the 0x5A mark
-    uint32_t Size = 0;       // bytes from Offset + 7 to the end of the block
+    int64_t Offset = 0; // of the 0x5A mark
+    uint32_t Size = 0;  // bytes from Offset + 7 to the end of the block
     uint16_t ContentType = 0;
 };
 
@@ -73,7 +73,7 @@ QList<TPTXBlock> PTXBlockChain(const QByteArray& bytes, QString* problem = nullp
 QString PTXContentTypeName(uint16_t contentType);
 
 class TOrnPTX : public IImporter {
-public:
+  public:
     // Reads a session from memory instead of a file (the fuzzer, tests and benchmark use this).
     uint8_t LoadFromBytes(QByteArray bytes, const QString& fileName);
     // Why Load answered 2: what is wrong and where, without the file name (the caller adds it).
@@ -125,10 +125,10 @@ public:
     QString SessionTimecode(int64_t samples) const;
     QString LengthTimecode(int64_t samples) const;
 
-private:
+  private:
     struct TTempo {
-        int64_t Ticks = 0;          // from the musical zero
-        int64_t Samples = 0;        // where the tempo starts on the timeline
+        int64_t Ticks = 0;   // from the musical zero
+        int64_t Samples = 0; // where the tempo starts on the timeline
         double BeatsPerMinute = 120;
         int64_t TicksPerBeat = 960000;
     };

@@ -19,7 +19,7 @@ struct TRun {
 };
 
 class CliPtx : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     TRun Run(const QStringList& args) {
         QProcess p;

@@ -9,8 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,7 +24,9 @@ namespace {
 const QString RealDir = QString(LOOPLINE_TEST_DATA) + "/third_party/ptx/";
 const QString SyntheticName = "/sessions/Synthetic.ptx";
 
-std::string S(const QString& s) { return s.toStdString(); }
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 QStringList TrackNames(TOrnPTX& r) {
     QStringList names;
@@ -84,9 +86,9 @@ TEST_P(RealSession, LoadsWithSensibleHeaderTracksAndClips) {
         for (int k = 0; k < r.GetClipCount(t); ++k) {
             const uint8_t kind = r.GetClipKind(t, k);
             ASSERT_TRUE(kind >= 1 && kind <= 5) << t << "," << k;
-            for (const QString& v : {r.GetClipStart(t, k), r.GetClipEnd(t, k), r.GetClipDuration(t, k),
-                                     r.GetClipFadeIn(t, k), r.GetClipFadeOut(t, k), r.GetClipSourceStart(t, k),
-                                     r.GetClipSourceEnd(t, k)})
+            for (const QString& v :
+                 {r.GetClipStart(t, k), r.GetClipEnd(t, k), r.GetClipDuration(t, k), r.GetClipFadeIn(t, k),
+                  r.GetClipFadeOut(t, k), r.GetClipSourceStart(t, k), r.GetClipSourceEnd(t, k)})
                 EXPECT_TRUE(tc.match(v).hasMatch()) << S(v);
             if (kind >= 4) {
                 EXPECT_FALSE(r.GetClipName(t, k).isEmpty());
@@ -104,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "30 Frame",
                   {"Track_Name", "Audio 1", "Audio 2", "Audio 3"},
                   {"(fade in)", "region_name_region-01"}},
-        TRealCase{"TestPTX.ptx", 48000, "00:00:00:00", "23.976 Frame", {"monoTone", "stereoTone"}, {"monoTone"}},
+        TRealCase{
+            "TestPTX.ptx", 48000, "00:00:00:00", "23.976 Frame", {"monoTone", "stereoTone"}, {"monoTone"}},
         TRealCase{"DurationDetectTest.ptx",
                   44100,
                   "00:00:00:00",
@@ -123,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "01:00:00:00",
                   "30 Frame",
                   {"Audio 1", "Audio 2"},
-                  {"Audio 1_01", "Audio 1_01-04", "Audio 1_01-05", "Audio 1_01-04", "Audio 1_01", "Audio 1_01",
-                   "Audio 1_01"}},
+                  {"Audio 1_01", "Audio 1_01-04", "Audio 1_01-05", "Audio 1_01-04", "Audio 1_01",
+                   "Audio 1_01", "Audio 1_01"}},
         TRealCase{"Untitled32.ptx", 44100, "01:00:00:00", "30 Frame", {}, {}},
         TRealCase{"big_duration_mess.ptx",
                   44100,
@@ -193,13 +196,14 @@ TEST(RealSessionDetail, BlockChainCoversTheWholeFile) {
     for (qsizetype i = 1; i < chain.size(); ++i)
         EXPECT_EQ(chain[i].Offset, chain[i - 1].Offset + 7 + chain[i - 1].Size);
     EXPECT_EQ(chain.last().Offset + 7 + chain.last().Size, bytes.size());
-    EXPECT_TRUE(std::any_of(chain.begin(), chain.end(), [](const TPTXBlock& b) { return b.ContentType == 0x1054; }));
+    EXPECT_TRUE(
+        std::any_of(chain.begin(), chain.end(), [](const TPTXBlock& b) { return b.ContentType == 0x1054; }));
     // Every byte after the header is scrambled, the last one too: the file ends in zeros.
     EXPECT_EQ(bytes.back(), 0);
 }
 
 class PtxPipeline : public ::testing::Test {
-protected:
+  protected:
     TTempPrefs prefs;
 };
 
@@ -326,8 +330,8 @@ TEST(PtxClipTimes, AbsurdPositionsStillGiveWellFormedTimecode) {
     TOrnPTX r;
     ASSERT_EQ(r.LoadFromBytes(OneTrack({clip}, {{0, 0x3FFFFFFFFFFFFFFFull}}).File(), SyntheticName), 1);
     const QRegularExpression tc("^\\d\\d:\\d\\d:\\d\\d:\\d\\d$");
-    for (const QString& v : {r.GetClipStart(0, 0), r.GetClipEnd(0, 0), r.GetClipDuration(0, 0),
-                             r.GetClipSourceEnd(0, 0)})
+    for (const QString& v :
+         {r.GetClipStart(0, 0), r.GetClipEnd(0, 0), r.GetClipDuration(0, 0), r.GetClipSourceEnd(0, 0)})
         EXPECT_TRUE(tc.match(v).hasMatch()) << S(v);
 }
 
@@ -417,7 +421,8 @@ TEST(PtxFades, FadeOutOverhangLengthensTheClipBefore) {
 }
 
 TEST(PtxFades, CrossFadeFoldsIntoBothNeighbours) {
-    TSession s = OneTrack({{"a", 0, 48000, 0}, {"b", 0, 48000, 0}}, {{0, 0}, {0, 47040, false, true}, {1, 48000}});
+    TSession s =
+        OneTrack({{"a", 0, 48000, 0}, {"b", 0, 48000, 0}}, {{0, 0}, {0, 47040, false, true}, {1, 48000}});
     s.Fades = {{0, 1920, 1}};
     TOrnPTX r;
     ASSERT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 1);
@@ -431,8 +436,8 @@ TEST(PtxFades, CrossFadeFoldsIntoBothNeighbours) {
 }
 
 TEST(PtxFades, FadesAtTheClipEdgesOnlySetTheFadeLengths) {
-    TSession s = OneTrack({{"line", 0, 48000, 0}},
-                          {{0, 96000, false, true}, {0, 96000}, {1, 144000, false, true}});
+    TSession s =
+        OneTrack({{"line", 0, 48000, 0}}, {{0, 96000, false, true}, {0, 96000}, {1, 144000, false, true}});
     s.Fades = {{0, 4800, 3}, {4800, 4800, 2}};
     TOrnPTX r;
     ASSERT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 1);
@@ -560,8 +565,7 @@ int64_t BlockAt(uint16_t type) {
     QString why;
     UnscramblePTX(file, why);
     for (const TPTXBlock& b : PTXBlockChain(file))
-        if (b.ContentType == type)
-            return b.Offset;
+        if (b.ContentType == type) return b.Offset;
     return -1;
 }
 
@@ -594,7 +598,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PtxDamage,
     ::testing::Values(
         TDamageCase{"ScramblingType1", [] { return Scrambled(ValidBlocks(), 0x3C, 1); }, "scrambling type 1"},
-        TDamageCase{"UnknownScrambling", [] { return Scrambled(ValidBlocks(), 0x3C, 9); }, "scrambling type 9"},
+        TDamageCase{"UnknownScrambling", [] { return Scrambled(ValidBlocks(), 0x3C, 9); },
+                    "scrambling type 9"},
         TDamageCase{"WrongSignature",
                     [] {
                         QByteArray f = Scrambled(ValidBlocks());
@@ -604,29 +609,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "signature"},
         TDamageCase{"NineteenBytes", [] { return Scrambled({}).left(19); }, "too short"},
         TDamageCase{"Empty", [] { return QByteArray(); }, "too short"},
-        TDamageCase{"CutInsideTheTracks",
-                    [] { return Scrambled(ValidBlocks()).left(BlockAt(0x1015) + 12); },
+        TDamageCase{"CutInsideTheTracks", [] { return Scrambled(ValidBlocks()).left(BlockAt(0x1015) + 12); },
                     "block 0x1015 at offset"},
         TDamageCase{"CutInsideABlockHeader",
                     [] { return Scrambled(ValidBlocks()).left(BlockAt(0x1015) + 4); },
                     "header runs past the end"},
-        TDamageCase{"BlockSizeBelowTwo", [] { return Patched(BlockAt(0x1054) + 3, U32(1)); }, "impossible size 1"},
-        TDamageCase{"EntryCountTooLarge",
-                    [] { return Patched(BlockAt(0x1054) + 9, U32(0x7FFFFFFF)); },
+        TDamageCase{"BlockSizeBelowTwo", [] { return Patched(BlockAt(0x1054) + 3, U32(1)); },
+                    "impossible size 1"},
+        TDamageCase{"EntryCountTooLarge", [] { return Patched(BlockAt(0x1054) + 9, U32(0x7FFFFFFF)); },
                     "block 0x1054 (playlists) at offset"},
-        TDamageCase{"EntrySizePastTheBlock",
-                    [] { return Patched(BlockAt(0x1015) + 13 + 3, U32(100000)); },
+        TDamageCase{"EntrySizePastTheBlock", [] { return Patched(BlockAt(0x1015) + 13 + 3, U32(100000)); },
                     "does not fit"},
-        TDamageCase{"EntryWithoutMark",
-                    [] { return Patched(BlockAt(0x1015) + 13, QByteArray("\x00", 1)); },
+        TDamageCase{"EntryWithoutMark", [] { return Patched(BlockAt(0x1015) + 13, QByteArray("\x00", 1)); },
                     "block mark"},
-        TDamageCase{"NameRunsPastItsEntry",
-                    [] { return Patched(BlockAt(0x1015) + 13 + 9, U32(5000)); },
+        TDamageCase{"NameRunsPastItsEntry", [] { return Patched(BlockAt(0x1015) + 13 + 9, U32(5000)); },
                     "text at offset"},
-        TDamageCase{"EventCountTooLarge",
-                    [] { return Patched(BlockAt(0x1054) + 13 + 9 + 4 + 3, U32(1000)); },
+        TDamageCase{"EventCountTooLarge", [] { return Patched(BlockAt(0x1054) + 13 + 9 + 4 + 3, U32(1000)); },
                     "event count 1000"},
-        TDamageCase{"SampleRateBlockTooShort", [] { return Scrambled(Block(0x1028, U16(0))); }, "lie outside"}),
+        TDamageCase{"SampleRateBlockTooShort", [] { return Scrambled(Block(0x1028, U16(0))); },
+                    "lie outside"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PtxDamage, EveryTruncationIsRefusedOrLoadsWholeBlocks) {
@@ -647,7 +648,8 @@ TEST(PtxDamage, EveryTruncationIsRefusedOrLoadsWholeBlocks) {
         // Every answer stays defined on whatever was read.
         for (int t = 0; t <= r.GetTrackCount(); ++t)
             for (int c = 0; c <= r.GetClipCount(t); ++c)
-                (void)(r.GetClipName(t, c) + r.GetClipStart(t, c) + r.GetClipEnd(t, c) + r.GetClipDuration(t, c));
+                (void)(r.GetClipName(t, c) + r.GetClipStart(t, c) + r.GetClipEnd(t, c) +
+                       r.GetClipDuration(t, c));
     }
 }
 

@@ -18,11 +18,21 @@ inline QByteArray UInt(uint64_t v, int bytes) {
         out.append(char((v >> (8 * i)) & 0xFF));
     return out;
 }
-inline QByteArray U8(uint8_t v) { return UInt(v, 1); }
-inline QByteArray U16(uint16_t v) { return UInt(v, 2); }
-inline QByteArray U32(uint32_t v) { return UInt(v, 4); }
-inline QByteArray U64(uint64_t v) { return UInt(v, 8); }
-inline QByteArray Counted(const QByteArray& text) { return U32(uint32_t(text.size())) + text; }
+inline QByteArray U8(uint8_t v) {
+    return UInt(v, 1);
+}
+inline QByteArray U16(uint16_t v) {
+    return UInt(v, 2);
+}
+inline QByteArray U32(uint32_t v) {
+    return UInt(v, 4);
+}
+inline QByteArray U64(uint64_t v) {
+    return UInt(v, 8);
+}
+inline QByteArray Counted(const QByteArray& text) {
+    return U32(uint32_t(text.size())) + text;
+}
 
 // Mark, block type, size (bytes after the size field), content type, content.
 inline QByteArray Block(uint16_t contentType, const QByteArray& content, uint16_t blockType = 1) {
@@ -38,7 +48,9 @@ inline QByteArray Table(uint16_t contentType, const QList<QByteArray>& entries,
     return Block(contentType, content);
 }
 
-inline QByteArray SampleRateBlock(uint32_t rate) { return Block(0x1028, U16(0x0300) + U32(rate) + QByteArray(8, 0)); }
+inline QByteArray SampleRateBlock(uint32_t rate) {
+    return Block(0x1028, U16(0x0300) + U32(rate) + QByteArray(8, 0));
+}
 
 inline QByteArray TimecodeBlock(uint8_t code, int32_t startFrame) {
     return Block(0x204D, U8(code) + QByteArray(8, 0) + U32(uint32_t(startFrame)) + QByteArray(8, 0));
@@ -46,7 +58,9 @@ inline QByteArray TimecodeBlock(uint8_t code, int32_t startFrame) {
 
 // Musical positions count ticks from 10^12; bit 0x40 of the top byte marks them.
 constexpr uint64_t ZeroTicks = 0xE8D4A51000ULL;
-inline uint64_t TicksPosition(int64_t ticks) { return (uint64_t(0x40) << 56) | (ZeroTicks + uint64_t(ticks)); }
+inline uint64_t TicksPosition(int64_t ticks) {
+    return (uint64_t(0x40) << 56) | (ZeroTicks + uint64_t(ticks));
+}
 
 struct TTempo {
     TTempo(int64_t ticks = 0, double bpm = 120, uint64_t ticksPerBeat = 960000)
@@ -78,7 +92,8 @@ inline int WidthOf(uint64_t v) {
 }
 
 struct TClip {
-    TClip(QByteArray name = {}, uint64_t head = 0, uint64_t length = 0, uint64_t source = 0, uint64_t fourth = 0)
+    TClip(QByteArray name = {}, uint64_t head = 0, uint64_t length = 0, uint64_t source = 0,
+          uint64_t fourth = 0)
         : Name(std::move(name)), HeadOffset(head), Length(length), SourceOffset(source), Fourth(fourth) {}
     QByteArray Name;
     uint64_t HeadOffset = 0;
@@ -96,9 +111,9 @@ inline QByteArray ClipEntry(const TClip& c) {
     const int w4 = c.FourthWidth.value_or(WidthOf(c.Fourth));
     auto num = [](uint64_t v, int w) { return w >= 1 && w <= 5 ? UInt(v, w) : QByteArray(); };
     const QByteArray inner = Counted(c.Name) + U8(0) + U8(uint8_t(c.Skip.size() << 4)) +
-                             U8(uint8_t((wl << 4) | (wh & 0x0F))) + U8(uint8_t((w4 << 4) | (ws & 0x0F))) + U8(0) +
-                             c.Skip + num(c.HeadOffset, wh) + num(c.Length, wl) + num(c.SourceOffset, ws) +
-                             num(c.Fourth, w4) + QByteArray(12, char(0xFF));
+                             U8(uint8_t((wl << 4) | (wh & 0x0F))) + U8(uint8_t((w4 << 4) | (ws & 0x0F))) +
+                             U8(0) + c.Skip + num(c.HeadOffset, wh) + num(c.Length, wl) +
+                             num(c.SourceOffset, ws) + num(c.Fourth, w4) + QByteArray(12, char(0xFF));
     return Block(0x2629, Block(0x2628, inner, 2) + U32(0), 5);
 }
 
@@ -119,7 +134,8 @@ inline QByteArray FadeEntry(const TFade& f) {
 }
 
 struct TEvent {
-    TEvent(uint32_t index = 0, uint64_t position = 0, bool muted = false, bool fade = false, bool second = false)
+    TEvent(uint32_t index = 0, uint64_t position = 0, bool muted = false, bool fade = false,
+           bool second = false)
         : Index(index), Position(position), Muted(muted), Fade(fade), SecondTable(second) {}
     uint32_t Index = 0;
     uint64_t Position = 0; // raw 64-bit field: samples, or TicksPosition(...)
@@ -130,8 +146,8 @@ struct TEvent {
 inline QByteArray EventEntry(const TEvent& e) {
     // The nested block's content starts at D = E + 18.
     const QByteArray d = U8(e.Muted ? 1 : 0) + U8(0) + U32(e.Index) + U8(0) + U64(e.Position) + U8(3) +
-                         U16(0xFFFE) + U8(e.SecondTable ? 1 : 0) + QByteArray(3, 0) + QByteArray(8, char(0xFF)) +
-                         QByteArray(5, 0);
+                         U16(0xFFFE) + U8(e.SecondTable ? 1 : 0) + QByteArray(3, 0) +
+                         QByteArray(8, char(0xFF)) + QByteArray(5, 0);
     return Block(0x1050, Block(0x104F, d, 10) + U8(e.Fade ? 1 : 0) + U8(1), 2);
 }
 
@@ -150,7 +166,8 @@ inline QByteArray PlaylistEntry(const TPlaylist& p) {
 }
 
 struct TTrack {
-    TTrack(QByteArray name = {}, uint16_t playlistIndex = 0) : Name(std::move(name)), PlaylistIndex(playlistIndex) {}
+    TTrack(QByteArray name = {}, uint16_t playlistIndex = 0)
+        : Name(std::move(name)), PlaylistIndex(playlistIndex) {}
     QByteArray Name;
     uint16_t PlaylistIndex = 0;
 };
@@ -159,17 +176,17 @@ inline QByteArray TrackEntry(const TTrack& t) {
 }
 
 struct TMarker {
-    TMarker(uint16_t number = 1, QByteArray name = {}, uint8_t flags = 2, std::optional<uint64_t> position = {})
+    TMarker(uint16_t number = 1, QByteArray name = {}, uint8_t flags = 2,
+            std::optional<uint64_t> position = {})
         : Number(number), Name(std::move(name)), Flags(flags), Position(position) {}
     uint16_t Number = 1;
     QByteArray Name;
-    uint8_t Flags = 2; // bit 1: the location has a position in samples
+    uint8_t Flags = 2;                // bit 1: the location has a position in samples
     std::optional<uint64_t> Position; // raw 64-bit field after the name; none writes no bytes
 };
 inline QByteArray MarkerEntry(const TMarker& m) {
     QByteArray content = U16(m.Number) + U8(m.Flags) + U8(9) + U16(0) + Counted(m.Name);
-    if (m.Position)
-        content += U64(*m.Position) + U64(*m.Position);
+    if (m.Position) content += U64(*m.Position) + U64(*m.Position);
     return Block(0x2077, content + QByteArray(16, 0), 14);
 }
 
@@ -204,12 +221,9 @@ struct TSession {
 
     QByteArray Blocks() const {
         QByteArray out = Block(0x87F2, U32(0));
-        if (SampleRate)
-            out += SampleRateBlock(*SampleRate);
-        if (RateCode)
-            out += TimecodeBlock(*RateCode, StartFrame);
-        if (!Tempos.isEmpty())
-            out += TempoBlock(Tempos);
+        if (SampleRate) out += SampleRateBlock(*SampleRate);
+        if (RateCode) out += TimecodeBlock(*RateCode, StartFrame);
+        if (!Tempos.isEmpty()) out += TempoBlock(Tempos);
         QList<QByteArray> entries;
         for (const TClip& c : Clips2)
             entries.append(ClipEntry(c));
