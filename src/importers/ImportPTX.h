@@ -1,7 +1,17 @@
 #pragma once
 // Reader of Pro Tools 10+ session files (.ptx): a signature, then a chain of tagged
 // blocks scrambled with a position-keyed XOR. Every read goes through a bounds-checked
-// cursor; a file whose structure is broken is refused with a reason, never half-read.
+// cursor over the unscrambled bytes.
+//
+// Damaged files: a top-level block, table entry, counted text or number that runs past
+// its block (or the data), a count larger than the bytes that could hold it, a sample
+// rate of 0 or a timecode rate code without a frame rate (0, 4, 6, above 9) make Load
+// refuse the file (2) with FailureReason naming the block, the entry and the offsets.
+// Indexes inside well-formed tables are checked where they are used instead: an event
+// whose clip row is missing is a nameless clip of no length at its position, a fade event
+// whose fade row is missing has kind 0 (no name, "Unknown clip type"), a track whose
+// playlist is missing has no clips. A tempo map that cannot be read falls back to
+// 120 bpm; it only places clips and memory locations that sit on bar|beat positions.
 
 #include "ImportInterface.h"
 
