@@ -186,8 +186,12 @@ QString ComposeClipName(const TClipData& c) {
     for (int n = 1; n <= ReasonCount; ++n)
         if (c.Reasons[n])
             s += "[R" + QString::number(n) + u']';
-    if (s.size() > 242)
+    if (s.size() > 242) {
         s.truncate(242);
+        // Never leave half of a surrogate pair: it is no character in any encoding.
+        if (s.back().isHighSurrogate())
+            s.chop(1);
+    }
     while (s.endsWith(u'.'))
         s.chop(1);
     return s;

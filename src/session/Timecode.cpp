@@ -30,9 +30,17 @@ struct TRateInts {
     int32_t ten; // frames per ten minutes
 };
 
-TRateInts RateInts(double rate) {
-    return {RoundHalfEven(rate), RoundHalfEven(rate * 0.066666), Mul(RoundHalfEven(rate * 3600), 24),
-            RoundHalfEven(rate * 600)};
+// Day and ten-minute lengths count timecode labels, not real time: at 29.97 non-drop a day
+// still has 30 x 86400 labels, and 30 drop-frame drops like 29.97. Lengths taken from the real
+// rate would wrap 23:59 back to 00:00 at 23.976 and 29.97 non-drop, and misplace every
+// ten-minute boundary at 30 and 60 drop-frame.
+TRateInts RateInts(double rate, bool dropFrame) {
+    const int32_t fr = RoundHalfEven(rate);
+    const int32_t d = RoundHalfEven(rate * 0.066666);
+    if (!dropFrame)
+        return {fr, d, Mul(fr, 86400), Mul(fr, 600)};
+    const int32_t ten = Sub(Mul(fr, 600), Mul(9, d));
+    return {fr, d, Mul(ten, 144), ten};
 }
 
 int32_t FieldAt(const QString& s, int pos) {
@@ -58,7 +66,7 @@ TTimecode AddSeconds(const TTimecode& tc, uint32_t n) {
 }
 
 int32_t TimecodeToFrames(const TTimecode& tc, bool dropFrame, double rate) {
-    const TRateInts r = RateInts(rate);
+    const TRateInts r = RateInts(rate, dropFrame);
     const int32_t secs = Add(Add(Mul(tc.Hours, 3600), Mul(tc.Minutes, 60)), tc.Seconds);
     int32_t frames = Add(Mul(secs, r.fr), tc.Frames);
     if (dropFrame) {
@@ -73,7 +81,7 @@ int32_t TextToFrames(const QString& text, bool dropFrame, double rate) {
 }
 
 TTimecode FramesToTimecode(int32_t frames, bool dropFrame, double rate) {
-    const TRateInts r = RateInts(rate);
+    const TRateInts r = RateInts(rate, dropFrame);
     if (r.fr < 1 || r.day < 1 || (dropFrame && r.ten < 1))
         return {};
     if (frames < 0)

@@ -86,7 +86,13 @@ double TFloatRangePref::Value() const { return std::clamp(ToDouble(Stored(), Def
 
 QString TStringPref::Value() const {
     const QVariant v = Stored();
-    return v.isValid() ? v.toString() : Default;
+    if (!v.isValid())
+        return Default;
+    // A hand-written INI line with an unquoted comma comes back as a list; QVariant would
+    // turn that into an empty text.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(", ");
+    return v.toString();
 }
 
 QString DefaultReasonName(int n) {
