@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include "BkpRestoreJSON.h"
 #include "LoadFile.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
@@ -151,11 +152,12 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
     TCliLoadHost host(options.Quiet);
     try {
         if (ext == u".json") {
-            PrintError(QString("\"%1\": restoring a backup is not supported yet").arg(path));
-            exitStatus = ExitUnknownFormat;
-            return 3;
+            result = RestoreJSONBackup(session, path);
+            if (result != 1)
+                reason = "the backup holds no session (no \"Session Info\" or no track)";
+        } else {
+            result = LoadFile(session, path, ext, &host, &reason);
         }
-        result = LoadFile(session, path, ext, &host, &reason);
     } catch (const ELooplineError& e) {
         PrintError(e.Message);
         exitStatus = ExitUnreadable;

@@ -30,6 +30,8 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"inspect", RunInspect},
+    {"export", RunExport},
+    {"backup", RunBackup},
     {"ptx-blocks", RunPtxBlocks},
 };
 } // namespace

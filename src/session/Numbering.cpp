@@ -4,6 +4,7 @@
 #include "Timecode.h"
 
 #include <algorithm>
+#include <vector>
 
 QString TPTSessionData::CuePrefix(const QString& tag) const {
     const TPrefs& prefs = Prefs();
@@ -78,55 +79,54 @@ void TPTSessionData::BuildReasonTexts() {
 }
 
 namespace {
-int Sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+// The cue order as a key: by the "Cue Sorting" mode's value, then start timecode digits, then the
+// alternate letter (none first). Computing it once per cue instead of once per comparison keeps
+// the sort of a merged 100,000-cue list fast.
+struct TCueKey {
+    int64_t primary;
+    uint32_t tc;
+    char16_t alt;
+    int32_t index;
+};
 
-int CompareTC(const TClipData& a, const TClipData& b) {
-    return Sign(int64_t(TimecodeDigits(a.StartTC)) - int64_t(TimecodeDigits(b.StartTC)));
+int64_t PrimaryKey(const TClipData& c, int mode) {
+    switch (mode) {
+    case AscendingPriority:
+        return c.Priority == 0 ? 10 : c.Priority;
+    case DescendingPriority:
+        return -int64_t(c.Priority);
+    case AscendingScene:
+        return TimecodeDigits(c.Scene);
+    default:
+        return 0;
+    }
 }
 
-int CompareAlt(const TClipData& a, const TClipData& b) { return int(a.AltChar.unicode()) - int(b.AltChar.unicode()); }
-
-int CompareCues(const TClipData& a, const TClipData& b, int mode) {
-    int r = 0;
-    switch (mode) {
-    case AscendingPriority: {
-        const int pa = a.Priority == 0 ? 10 : a.Priority;
-        const int pb = b.Priority == 0 ? 10 : b.Priority;
-        r = pa - pb;
-        break;
-    }
-    case DescendingPriority:
-        r = int(b.Priority) - int(a.Priority);
-        break;
-    case AscendingScene:
-        r = Sign(int64_t(TimecodeDigits(a.Scene)) - int64_t(TimecodeDigits(b.Scene)));
-        break;
-    default:
-        break;
-    }
-    if (r == 0)
-        r = CompareTC(a, b);
-    if (r == 0)
-        r = CompareAlt(a, b);
-    return r;
+void SortByKey(QList<TClipData>& clips, int mode) {
+    std::vector<TCueKey> keys;
+    keys.reserve(size_t(clips.size()));
+    for (qsizetype i = 0; i < clips.size(); ++i)
+        keys.push_back({PrimaryKey(clips[i], mode), TimecodeDigits(clips[i].StartTC), clips[i].AltChar.unicode(),
+                        int32_t(i)});
+    std::stable_sort(keys.begin(), keys.end(), [](const TCueKey& a, const TCueKey& b) {
+        if (a.primary != b.primary)
+            return a.primary < b.primary;
+        if (a.tc != b.tc)
+            return a.tc < b.tc;
+        return a.alt < b.alt;
+    });
+    QList<TClipData> sorted;
+    sorted.reserve(clips.size());
+    for (const TCueKey& k : keys)
+        sorted.append(std::move(clips[k.index]));
+    clips = std::move(sorted);
 }
 } // namespace
 
 // Stable sorts, so equal cues keep their order on every platform.
-void SortClips(QList<TTrackData>& tracks, int32_t entry) {
-    const int mode = Prefs().CueSorting.Value();
-    auto& clips = tracks[entry].Clips;
-    std::stable_sort(clips.begin(), clips.end(),
-                     [mode](const TClipData& a, const TClipData& b) { return CompareCues(a, b, mode) < 0; });
-}
+void SortClips(QList<TTrackData>& tracks, int32_t entry) { SortByKey(tracks[entry].Clips, Prefs().CueSorting.Value()); }
 
-void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry) {
-    auto& clips = tracks[entry].Clips;
-    std::stable_sort(clips.begin(), clips.end(), [](const TClipData& a, const TClipData& b) {
-        int r = CompareTC(a, b);
-        return (r != 0 ? r : CompareAlt(a, b)) < 0;
-    });
-}
+void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry) { SortByKey(tracks[entry].Clips, AscendingTC); }
 
 void TPTSessionData::SortedTracks() {
     TrackOrder.clear();

@@ -1,0 +1,126 @@
+#include "ExportFiles.h"
+
+#include "CodePage.h"
+#include "LooplineError.h"
+#include "StringUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+#include <QSemaphore>
+#include <QSet>
+#include <QThreadPool>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+} // namespace
+
+void CreateFolder(const QString& path) {
+    if (QFileInfo(path).isDir()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path.toStdU16String()), ec);
+    if (ec || !QFileInfo(path).isDir())
+        throw ELooplineError(QStringLiteral("Cannot create the folder \"%1\": %2")
+                                 .arg(Shown(path), ec ? QString::fromLocal8Bit(ec.message())
+                                                      : QStringLiteral("not a folder")));
+}
+
+namespace {
+void SaveNow(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ELooplineError(QStringLiteral("Cannot create \"%1\": %2").arg(Shown(path), file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), file.errorString()));
+}
+} // namespace
+
+struct TSaveBatch::TState {
+    QThreadPool pool;
+    QSemaphore slots{32}; // bounds the memory held by queued files
+    QMutex mutex;
+    QSet<QString> inFlight;
+    QString firstError;
+
+    TState() { pool.setMaxThreadCount(8); }
+
+    void ThrowIfFailed() {
+        QMutexLocker lock(&mutex);
+        if (!firstError.isEmpty()) throw ELooplineError(firstError);
+    }
+
+    void Queue(const QString& path, const QByteArray& bytes) {
+        ThrowIfFailed();
+        bool busy;
+        {
+            QMutexLocker lock(&mutex);
+            busy = inFlight.contains(path);
+        }
+        if (busy) // a later write to the same path must land last
+            pool.waitForDone();
+        ThrowIfFailed();
+        slots.acquire();
+        {
+            QMutexLocker lock(&mutex);
+            inFlight.insert(path);
+        }
+        pool.start([this, path, bytes] {
+            QString error;
+            try {
+                SaveNow(path, bytes);
+            } catch (const ELooplineError& e) {
+                error = e.Message;
+            } catch (const std::exception& e) {
+                error = QStringLiteral("Cannot write \"%1\": %2")
+                            .arg(Shown(path), QString::fromLocal8Bit(e.what()));
+            }
+            {
+                QMutexLocker lock(&mutex);
+                inFlight.remove(path);
+                if (!error.isEmpty() && firstError.isEmpty()) firstError = error;
+            }
+            slots.release();
+        });
+    }
+};
+
+namespace {
+thread_local TSaveBatch::TState* CurrentBatch = nullptr;
+} // namespace
+
+TSaveBatch::TSaveBatch() : state(new TState), previous(CurrentBatch) {
+    CurrentBatch = state;
+}
+
+TSaveBatch::~TSaveBatch() {
+    CurrentBatch = previous;
+    state->pool.waitForDone();
+    delete state;
+}
+
+void TSaveBatch::Finish() {
+    state->pool.waitForDone();
+    state->ThrowIfFailed();
+}
+
+void SaveReportFile(const QString& path, const QByteArray& bytes) {
+    if (CurrentBatch)
+        CurrentBatch->Queue(path, bytes);
+    else
+        SaveNow(path, bytes);
+}
+
+QByteArray EncodeLegacyText(const QString& text) {
+    return EncodeCodePage(text, SystemTextCodePage());
+}
+
+QByteArray EncodeSavedText(const QString& text, int encoding) {
+    if (encoding == 1) return EncodeLegacyText(text);
+    return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+}

@@ -1,0 +1,519 @@
+#include "BkpRestoreJSON.h"
+
+#include "LooplineError.h"
+#include "OrnPrefs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#ifndef LOOPLINE_VERSION
+#define LOOPLINE_VERSION "0.0.0"
+#endif
+
+namespace {
+
+// Streams the backup's text form: two-space indent, ": " after keys, CR LF line ends,
+// empty containers as [] and {}.
+class TJsonText {
+  public:
+    QByteArray out;
+
+    void BeginObject(const char* key = nullptr) { Open(key, '{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray(const char* key) { Open(key, '['); }
+    void EndArray() { Close(']'); }
+
+    void Str(const char* key, const QString& v) {
+        Item(key);
+        Quote(v.toUtf8());
+    }
+    void Bool(const char* key, bool v) {
+        Item(key);
+        out.append(v ? "true" : "false");
+    }
+    void Int(const char* key, qint64 v) {
+        Item(key);
+        out.append(QByteArray::number(v));
+    }
+    void Float(const char* key, double v) {
+        Item(key);
+        // JSON has no infinities or NaN; such a value cannot have been meant. -0 is written as 0.
+        out.append(std::isfinite(v) && v != 0 ? QByteArray::number(v, 'g', 15) : QByteArray("0"));
+    }
+    void Finish() { out.append("\r\n"); }
+
+  private:
+    QList<int> counts; // items written so far at each open level
+
+    void Indent() { out.append(QByteArray(counts.size() * 2, ' ')); }
+
+    void Item(const char* key) {
+        if (!counts.isEmpty()) {
+            out.append(counts.last() > 0 ? ",\r\n" : "\r\n");
+            ++counts.last();
+            Indent();
+        }
+        if (key) {
+            Quote(QByteArray(key));
+            out.append(": ");
+        }
+    }
+    void Open(const char* key, char bracket) {
+        Item(key);
+        out.append(bracket);
+        counts.append(0);
+    }
+    void Close(char bracket) {
+        const int n = counts.takeLast();
+        if (n > 0) {
+            out.append("\r\n");
+            Indent();
+        }
+        out.append(bracket);
+    }
+    void Quote(const QByteArray& utf8) {
+        static const char hex[] = "0123456789abcdef";
+        out.append('"');
+        for (char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case '\b':
+                out.append("\\b");
+                break;
+            case '\f':
+                out.append("\\f");
+                break;
+            case '\n':
+                out.append("\\n");
+                break;
+            case '\r':
+                out.append("\\r");
+                break;
+            case '\t':
+                out.append("\\t");
+                break;
+            default:
+                if (c < 0x20) {
+                    out.append("\\u00");
+                    out.append(hex[c >> 4]);
+                    out.append(hex[c & 15]);
+                } else {
+                    out.append(ch);
+                }
+            }
+        }
+        out.append('"');
+    }
+};
+
+QString JoinSuppCues(const QStringList& cues) {
+    if (cues.isEmpty()) return {};
+    QString s = cues.first();
+    for (qsizetype i = 1; i < cues.size(); ++i)
+        if (!cues[i].isEmpty()) s += u',' + cues[i];
+    return s;
+}
+
+QString ReasonFlagsText(const TReasonFlags& reasons) {
+    QString s;
+    s.reserve(ReasonCount);
+    for (int i = 1; i <= ReasonCount; ++i)
+        s += reasons[i] ? u'T' : u'F';
+    return s;
+}
+
+void WriteClip(TJsonText& j, const TClipData& c) {
+    j.BeginObject();
+    j.Str("Name", c.Name);
+    j.Int("Channel", c.Channel);
+    if (c.Unmuted) j.Bool("State", true);
+    if (c.Error) j.Bool("Error", true);
+    j.Str("Start", c.StartTC);
+    j.Str("End", c.EndTC);
+    j.Str("Dur", c.DurationTC);
+    if (c.IsMarker) j.Bool("Is Marker", true);
+    if (!c.Marker.isEmpty()) j.Str("Marker", c.Marker);
+    if (!c.CustomCue.isEmpty()) j.Str("ADR Custom Cue", c.CustomCue);
+    if (c.Extra) j.Bool("ADR Extra Cue", true);
+    if (!c.Note.isEmpty()) j.Str("ADR Note", c.Note);
+    if (!c.Scene.isEmpty()) j.Str("Scene", c.Scene);
+    if (c.Priority > 0) j.Int("Priority", c.Priority);
+    if (c.TBW) j.Bool("TBW", true);
+    if (c.Add) j.Bool("ADD", true);
+    if (!c.Flag.isEmpty()) j.Str("FLAG", c.Flag);
+    if (!c.CustomReason.isEmpty()) j.Str("Custom Reason", c.CustomReason);
+    j.Str("Reasons", ReasonFlagsText(c.Reasons));
+    const QString supp = JoinSuppCues(c.SuppCues);
+    if (!supp.isEmpty()) j.Str("Supp Cues", supp);
+    if (c.AltNumber != 0) j.Int("Alt Number", c.AltNumber);
+    if (!c.AltChar.isNull()) j.Int("Alt Char", c.AltChar.unicode());
+    if (c.ETA > 0) j.Int("ETA", c.ETA);
+    j.EndObject();
+}
+
+void WriteTrack(TJsonText& j, const TTrackData& t) {
+    j.BeginObject();
+    j.Str("Track Name", t.Name);
+    j.Str("Track Comment", t.Comment);
+    j.Bool("Track State", t.Active);
+    j.Bool("Track Held", t.Held);
+    j.Bool("Track Visible", t.Visible);
+    j.Int("DUP Count", t.DupCount);
+    j.Bool("Marker Track", t.IsMarkerTrack);
+    j.Bool("ADR Track", t.IsADRTrack);
+    j.Str("ADR Actor", t.Actor);
+    j.Str("ADR Character", t.Character);
+    j.Str("ADR Tag", t.Tag);
+    j.Int("ADR Cue Seed", t.CueSeed);
+    j.Str("ADR Comment", t.ADRComment);
+    j.Int("ADR ADD Count", t.AddCount);
+    j.Int("ADR TBW Count", t.TBWCount);
+    j.Int("ADR FLAGS Count", t.FlagsCount);
+    j.Int("ADR ETA", t.ETA);
+    j.BeginArray("Clips");
+    for (const TClipData& c : t.Clips)
+        WriteClip(j, c);
+    j.EndArray();
+    j.EndObject();
+}
+
+// ---- reading ----
+
+using TJson = nlohmann::ordered_json;
+
+const TJson* Member(const TJson& obj, const char* key) {
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+QString ReadStr(const TJson& obj, const char* key) {
+    const TJson* v = Member(obj, key);
+    if (!v || !v->is_string()) return {};
+    const auto& s = v->get_ref<const std::string&>();
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool ReadBool(const TJson& obj, const char* key) {
+    const TJson* v = Member(obj, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+double ReadFloat(const TJson& obj, const char* key) {
+    const TJson* v = Member(obj, key);
+    return v && v->is_number() ? v->get<double>() : 0.0;
+}
+
+// A number for an integer field: rounded (halves to even), then held to the field's range
+// so that an absurd value cannot overflow.
+template <class T> T ReadInt(const TJson& obj, const char* key) {
+    const TJson* v = Member(obj, key);
+    if (!v || !v->is_number()) return T(0);
+    constexpr auto lo = std::numeric_limits<T>::min();
+    constexpr auto hi = std::numeric_limits<T>::max();
+    if (v->is_number_unsigned()) return T(std::min<uint64_t>(v->get<uint64_t>(), uint64_t(hi)));
+    if (v->is_number_integer()) return T(std::clamp<int64_t>(v->get<int64_t>(), int64_t(lo), int64_t(hi)));
+    const double d = std::nearbyint(v->get<double>());
+    if (std::isnan(d)) return T(0);
+    return T(std::clamp<double>(d, double(lo), double(hi)));
+}
+
+TReasonFlags ParseReasonFlags(const QString& s) {
+    TReasonFlags r{};
+    for (int i = 1; i <= ReasonCount && i <= s.size(); ++i)
+        r[i] = s[i - 1] == u'T';
+    return r;
+}
+
+void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
+    TSessionData& info = session.Info;
+    info.Path = ReadStr(o, "Path");
+    info.FileName = ReadStr(o, "File Name");
+    info.SessionName = ReadStr(o, "Session Name");
+    info.ProductionID = ReadStr(o, "Production ID");
+    info.ReportedTrackCount = ReadInt<int32_t>(o, "Reported Track Count");
+    info.Title = ReadStr(o, "Title");
+    info.Director = ReadStr(o, "Director");
+    info.Supervisor = ReadStr(o, "Supervisor");
+    info.Episode = ReadStr(o, "Episode");
+    info.Reel = ReadStr(o, "Reel");
+    info.Cut = ReadStr(o, "Cut");
+    info.Version = ReadStr(o, "Version");
+    info.Note = ReadStr(o, "Note");
+    info.SampleRate = ReadInt<uint32_t>(o, "Sample Rate");
+    info.StartTC = ReadStr(o, "Start TC");
+    info.TCFormat = ReadStr(o, "TC Format");
+    info.FrameRate = ReadFloat(o, "Frame Rate");
+    info.Timebase = ReadInt<uint16_t>(o, "Timebase");
+    info.DropFrame = ReadBool(o, "Drop Frame");
+    for (int n = 1; n <= ReasonCount; ++n) {
+        const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
+        // Every store write is flushed to disk: skip the ones that change nothing.
+        if (Prefs().ADRReason(n).Value() != text)
+            Prefs().ADRReason(n).SetValue(text);
+        session.SetReasonText(n, text);
+    }
+}
+
+TClipData ReadClip(const TJson& o, const TTrackData& track) {
+    TClipData c;
+    c.TrackName = track.Name;
+    c.Character = track.Character;
+    c.Actor = track.Actor;
+    c.Name = ReadStr(o, "Name");
+    c.Channel = ReadInt<int16_t>(o, "Channel");
+    c.Unmuted = ReadBool(o, "State");
+    c.Error = ReadBool(o, "Error");
+    c.StartTC = ReadStr(o, "Start");
+    c.EndTC = ReadStr(o, "End");
+    c.DurationTC = ReadStr(o, "Dur");
+    c.IsMarker = ReadBool(o, "Is Marker");
+    c.Marker = ReadStr(o, "Marker");
+    c.CustomCue = ReadStr(o, "ADR Custom Cue");
+    c.Extra = ReadBool(o, "ADR Extra Cue");
+    c.Note = ReadStr(o, "ADR Note");
+    c.Scene = ReadStr(o, "Scene");
+    c.Priority = ReadInt<int16_t>(o, "Priority");
+    c.TBW = ReadBool(o, "TBW");
+    c.Add = ReadBool(o, "ADD");
+    c.Flag = ReadStr(o, "FLAG");
+    c.CustomReason = ReadStr(o, "Custom Reason");
+    c.Reasons = ParseReasonFlags(ReadStr(o, "Reasons"));
+    // An empty text holds no cue (the writer never writes one).
+    if (const QString supp = ReadStr(o, "Supp Cues"); !supp.isEmpty()) c.SuppCues = supp.split(u',');
+    c.AltNumber = ReadInt<uint8_t>(o, "Alt Number");
+    c.AltChar = QChar(ReadInt<uint16_t>(o, "Alt Char"));
+    c.ETA = ReadInt<int16_t>(o, "ETA");
+    return c;
+}
+
+TTrackData ReadTrack(const TJson& o) {
+    TTrackData t;
+    t.Name = ReadStr(o, "Track Name");
+    t.Comment = ReadStr(o, "Track Comment");
+    t.Active = ReadBool(o, "Track State");
+    t.Held = ReadBool(o, "Track Held");
+    t.Visible = ReadBool(o, "Track Visible");
+    t.DupCount = ReadInt<int16_t>(o, "DUP Count");
+    t.IsMarkerTrack = ReadBool(o, "Marker Track");
+    t.IsADRTrack = ReadBool(o, "ADR Track");
+    t.Actor = ReadStr(o, "ADR Actor");
+    t.Character = ReadStr(o, "ADR Character");
+    t.Tag = ReadStr(o, "ADR Tag");
+    t.CueSeed = ReadInt<int16_t>(o, "ADR Cue Seed");
+    t.ADRComment = ReadStr(o, "ADR Comment");
+    t.AddCount = ReadInt<int16_t>(o, "ADR ADD Count");
+    t.TBWCount = ReadInt<int16_t>(o, "ADR TBW Count");
+    t.FlagsCount = ReadInt<int16_t>(o, "ADR FLAGS Count");
+    t.ETA = ReadInt<int16_t>(o, "ADR ETA");
+    if (const TJson* clips = Member(o, "Clips"); clips && clips->is_array())
+        for (const TJson& c : *clips)
+            if (c.is_object()) t.Clips.append(ReadClip(c, t));
+    return t;
+}
+
+// Scene assignment from the scenes list must not overwrite the scene a clip was saved with
+// (one from its own markup, or edited by hand): those clips keep it and count as tagged.
+void AssignScenesKeepingSaved(TPTSessionData& session) {
+    QList<QStringList> saved;
+    saved.reserve(session.Tracks.size());
+    for (const TTrackData& t : session.Tracks) {
+        QStringList scenes;
+        scenes.reserve(t.Clips.size());
+        for (const TClipData& c : t.Clips)
+            scenes.append(c.Scene);
+        saved.append(scenes);
+    }
+    session.AssignScenes();
+    for (qsizetype i = 0; i < session.Tracks.size(); ++i) {
+        QList<TClipData>& clips = session.Tracks[i].Clips;
+        for (qsizetype k = 0; k < clips.size(); ++k)
+            if (clips[k].Scene != saved[i][k]) {
+                clips[k].Scene = saved[i][k];
+                clips[k].SceneDescription.clear();
+                clips[k].SceneTagged = true;
+            }
+    }
+}
+
+// Line and column (1-based, columns in bytes) of a byte offset.
+QString PositionText(const QByteArray& data, std::size_t byte) {
+    const qsizetype end = qsizetype(std::min<std::size_t>(byte, std::size_t(data.size())));
+    qsizetype line = 1, lineStart = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if (data[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    return QStringLiteral("line %1, column %2").arg(line).arg(end - lineStart + 1);
+}
+
+QString ParserReason(const char* what) {
+    // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " lead-in.
+    QString s = QString::fromUtf8(what);
+    const qsizetype colon = s.indexOf(QLatin1String(": "));
+    if (s.startsWith(u'[') && colon >= 0) s = s.mid(colon + 2);
+    return s;
+}
+
+} // namespace
+
+QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+    const TSessionData& info = session.Info;
+    TJsonText j;
+    j.out.reserve(1024 + session.Tracks.size() * 512);
+    j.BeginObject();
+    j.Str("Loopline Version", QStringLiteral(LOOPLINE_VERSION));
+    j.Bool("Multi Session", false);
+
+    j.BeginObject("Session Info");
+    j.Str("Path", info.Path);
+    j.Str("File Name", info.FileName);
+    j.Str("Session Name", info.SessionName);
+    j.Str("Production ID", info.ProductionID);
+    j.Int("Reported Track Count", info.ReportedTrackCount);
+    j.Int("Marker Count", session.Markers.size());
+    j.Int("Scene Count", session.Scenes.size());
+    j.Str("Title", info.Title);
+    j.Str("Director", info.Director);
+    j.Str("Supervisor", info.Supervisor);
+    j.Str("Episode", info.Episode);
+    j.Str("Reel", info.Reel);
+    j.Str("Cut", info.Cut);
+    j.Str("Version", info.Version);
+    j.Str("Note", info.Note);
+    j.Int("Sample Rate", info.SampleRate);
+    j.Str("Start TC", info.StartTC);
+    j.Str("TC Format", info.TCFormat);
+    j.Float("Frame Rate", info.FrameRate);
+    j.Int("Timebase", info.Timebase);
+    j.Bool("Drop Frame", info.DropFrame);
+    for (int n = 1; n <= ReasonCount; ++n)
+        j.Str(QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData(), Prefs().ADRReason(n).Value());
+    j.EndObject();
+
+    j.BeginArray("Scenes");
+    for (const TSceneData& s : session.Scenes) {
+        j.BeginObject();
+        j.Str("Scene", s.Scene);
+        j.Str("Scene Description", s.Description);
+        j.Str("Scene Start", s.StartTC);
+        j.Str("Scene End", s.EndTC);
+        j.EndObject();
+    }
+    j.EndArray();
+
+    if (letEventsRun) letEventsRun();
+    j.BeginArray("Tracks");
+    for (const TTrackData& t : session.Tracks) {
+        if (letEventsRun) letEventsRun();
+        WriteTrack(j, t);
+    }
+    j.EndArray();
+
+    j.BeginArray("Problems");
+    for (const TErrorLine& p : session.Problems) {
+        j.BeginObject();
+        j.Int("Problem Line", p.LineNumber);
+        j.Str("Problem Type", p.ErrorText);
+        j.Str("Problem Text", p.LineText);
+        j.EndObject();
+    }
+    j.EndArray();
+    j.EndObject();
+    j.Finish();
+    return j.out;
+}
+
+void WriteJSONBackup(TPTSessionData& session, const QString& path,
+                     const std::function<void()>& letEventsRun) {
+    const QByteArray text = JSONBackupText(session, letEventsRun);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, file.errorString()));
+    if (file.write(text) != text.size() || !file.commit())
+        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, file.errorString()));
+    session.SetModified(false);
+}
+
+uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, const QString& fileName) {
+    // Parse before clearing: a damaged file must not cost the session that is open.
+    TJson doc;
+    try {
+        doc = TJson::parse(data.cbegin(), data.cend());
+    } catch (const TJson::parse_error& e) {
+        throw ELooplineError(
+            QStringLiteral("%1: not a valid JSON backup (%2): %3")
+                .arg(fileName, PositionText(data, e.byte ? e.byte - 1 : 0), ParserReason(e.what())));
+    } catch (const TJson::exception& e) {
+        throw ELooplineError(
+            QStringLiteral("%1: not a valid JSON backup: %2").arg(fileName, ParserReason(e.what())));
+    }
+
+    session.Clear();
+    if (!doc.is_object()) return 2;
+
+    bool sawInfo = false;
+    bool sawTrack = false;
+    for (const auto& [key, value] : doc.items()) {
+        if (key == "Session Info") {
+            if (!value.is_object()) continue;
+            sawInfo = true;
+            ReadSessionInfo(session, value);
+        } else if (key == "Scenes") {
+            if (!value.is_array()) continue;
+            for (const TJson& s : value)
+                if (s.is_object())
+                    session.Scenes.append(TSceneData{ReadStr(s, "Scene"), ReadStr(s, "Scene Description"),
+                                                     ReadStr(s, "Scene Start"), ReadStr(s, "Scene End")});
+        } else if (key == "Tracks") {
+            if (!value.is_array()) continue;
+            for (const TJson& t : value)
+                if (t.is_object()) {
+                    session.AddTrack(ReadTrack(t));
+                    sawTrack = true;
+                }
+        } else if (key == "Problems") {
+            if (!value.is_array()) continue;
+            for (const TJson& p : value)
+                if (p.is_object()) {
+                    TErrorLine e;
+                    e.LineNumber = ReadInt<int32_t>(p, "Problem Line");
+                    e.ErrorText = ReadStr(p, "Problem Type");
+                    e.LineText = ReadStr(p, "Problem Text");
+                    session.Problems.append(e);
+                }
+        }
+    }
+
+    uint8_t result = 2;
+    if (sawInfo && sawTrack) {
+        session.Info.Loaded = true;
+        session.FindClashes();
+        AssignScenesKeepingSaved(session);
+        result = 1;
+    }
+    session.SetModified(false);
+    return result;
+}
+
+uint8_t RestoreJSONBackup(TPTSessionData& session, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ELooplineError(QStringLiteral("%1: cannot open the backup: %2").arg(path, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ELooplineError(QStringLiteral("%1: cannot read the backup: %2").arg(path, file.errorString()));
+    return RestoreJSONBackupData(session, data, path);
+}

@@ -1,0 +1,191 @@
+#include "ExportFixture.h"
+#include "ExportRun.h"
+#include "ExportZip.h"
+#include "LooplineError.h"
+
+#include <QDirIterator>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace {
+class TRecordingHost : public TExportHost {
+  public:
+    void BeginExport() override { Lines << "<begin>"; }
+    void Progress(const QString& text) override { Lines << text; }
+    void ProcessPendingEvents() override { ++Pending; }
+    void EndExport(bool completed) override { Lines << (completed ? "<end ok>" : "<end failed>"); }
+    QStringList Lines;
+    int Pending = 0;
+};
+
+// Every file below the folder, relative and sorted.
+QStringList FilesBelow(const QString& folder) {
+    QStringList r;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QDir(folder).relativeFilePath(it.next());
+    r.sort();
+    return r;
+}
+
+QStringList ZipNames(const QString& zip) {
+    QProcess p;
+    p.start("unzip", {"-Z1", zip});
+    p.waitForFinished();
+    QStringList r = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    r.sort();
+    return r;
+}
+
+int UnzipTest(const QString& zip) {
+    QProcess p;
+    p.start("unzip", {"-tq", zip});
+    p.waitForFinished();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void SwitchEverythingOff() {
+    for (auto* item : {&Prefs().ExportADRTextFiles, &Prefs().ExportMusicTextFiles, &Prefs().ExportMIDIFiles,
+                       &Prefs().ExportJSONFile, &Prefs().ExportTrackEDLFile, &Prefs().ZipSession})
+        item->SetValue(false);
+}
+} // namespace
+
+TEST_F(TExportTest, RunWritesTheFolderTreeInOrderAndZipsIt) {
+    FillFixture(session);
+    Prefs().ExportTrackEDLFile.SetValue(true);
+    TRecordingHost host;
+    const QString e = ExportSession(session, out, {}, host);
+    EXPECT_EQ(e, out + "/Night Run 101");
+
+    QStringList expected{"<begin>",
+                         "Prepared tracks",
+                         "Exporting ADR Text files...",
+                         "Completed ADR Text",
+                         "Exporting Music Text files...",
+                         "Completed Music Text"};
+    if (QFile::exists(QStringLiteral(LOOPLINE_SOURCE_DIR "/src/exporters/ExportMidi.h")))
+        expected << "Exporting MIDI files..."
+                 << "Completed MIDI files";
+    if (QFile::exists(QStringLiteral(LOOPLINE_SOURCE_DIR "/src/importers/BkpRestoreJSON.h")))
+        expected << "Exporting Loopline Backup file..."
+                 << "Completed Loopline Backup file";
+    expected << "Exporting EDL files..."
+             << "Completed EDLs"
+             << "Zipping the lot..."
+             << "Completed zip"
+             << "<end ok>";
+    EXPECT_EQ(host.Lines, expected);
+    EXPECT_GE(host.Pending, 1 + 3 + 1 + 1 + 3); // after preparing, per character file, between lists
+
+    const QString zip = e + "/Night Run EP_101 .zip";
+    const QStringList files = FilesBelow(e);
+    for (const char* f :
+         {"TEXT/Night Run EP_101 Jane Doe (JOHN) .txt", "EDL/Night Run EP_101 Bob Roe (MR. O_NEIL) .edl",
+          "GROUPED BY CHARACTER/Night Run EP_101  ()/Night Run EP_101  () .edl",
+          "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR LIST TIMECODE ORDER.txt",
+          "MUSIC/Night Run EP_101 MUSIC LIST TRACK ORDER.txt", "Night Run EP_101 .zip"})
+        EXPECT_TRUE(files.contains(f)) << f;
+    ASSERT_EQ(UnzipTest(zip), 0);
+    QStringList withoutZip = files;
+    withoutZip.removeAll("Night Run EP_101 .zip");
+    EXPECT_EQ(ZipNames(zip), withoutZip);
+}
+
+TEST_F(TExportTest, SecondRunReplacesKeepsOldFilesAndNeverZipsTheZip) {
+    FillFixture(session);
+    TRecordingHost host;
+    const QString e = ExportSession(session, out, {}, host);
+    QFile stray(e + "/TEXT/old report.txt");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("left from before\n");
+    stray.close();
+    session.Tracks[0].Clips[0].Name = "Changed";
+    ExportSession(session, out, {}, host);
+
+    const QString zip = e + "/Night Run EP_101 .zip";
+    EXPECT_EQ(UnzipTest(zip), 0);
+    const QStringList names = ZipNames(zip);
+    EXPECT_TRUE(names.contains("TEXT/old report.txt"));
+    EXPECT_FALSE(names.contains("Night Run EP_101 .zip"));
+    EXPECT_TRUE(ReadAll(e + "/TEXT/Night Run EP_101 Jane Doe (JOHN) .txt").contains("\tChanged\n"));
+    // No temporary files left behind by the atomic writes.
+    for (const QString& f : FilesBelow(e))
+        EXPECT_FALSE(f.contains(".zip.") || f.endsWith(".tmp")) << f.toStdString();
+}
+
+TEST_F(TExportTest, EverySwitchOffOnlyPrepares) {
+    FillFixture(session);
+    SwitchEverythingOff();
+    TRecordingHost host;
+    const QString e = ExportSession(session, out, {}, host);
+    EXPECT_EQ(host.Lines, (QStringList{"<begin>", "Prepared tracks", "<end ok>"}));
+    EXPECT_TRUE(QFileInfo(e).isDir());
+    EXPECT_TRUE(FilesBelow(e).isEmpty());
+}
+
+TEST_F(TExportTest, EmptySessionNameExportsIntoTheChosenFolder) {
+    FillFixture(session);
+    session.Info.SessionName.clear();
+    session.Info.Title.clear();
+    session.Info.Episode.clear();
+    SwitchEverythingOff();
+    Prefs().ExportMusicTextFiles.SetValue(true);
+    Prefs().ZipSession.SetValue(true);
+    TRecordingHost host;
+    EXPECT_EQ(ExportSession(session, out, {}, host), out);
+    EXPECT_TRUE(QFile::exists(out + "/MUSIC/ MUSIC LIST TRACK ORDER.txt"));
+    EXPECT_EQ(UnzipTest(out + "/ .zip"), 0);
+}
+
+TEST_F(TExportTest, FailingStepEndsTheRunKeepsEarlierFilesAndClosesTheHost) {
+    FillFixture(session);
+    Prefs().ExportTrackEDLFile.SetValue(true);
+    const QString e = out + "/Night Run 101";
+    QDir().mkpath(e);
+    QFile blocker(e + "/MUSIC"); // a file where the music folder should go
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TRecordingHost host;
+    try {
+        ExportSession(session, out, {}, host);
+        FAIL() << "no error";
+    } catch (const ELooplineError& err) {
+        EXPECT_TRUE(err.Message.contains("MUSIC")) << err.Message.toStdString();
+    }
+    EXPECT_EQ(host.Lines,
+              (QStringList{"<begin>", "Prepared tracks", "Exporting ADR Text files...", "Completed ADR Text",
+                           "Exporting Music Text files...", "<end failed>"}));
+    EXPECT_EQ(QDir(e + "/TEXT").entryList(QDir::Files).size(), 3);
+    EXPECT_FALSE(QFile::exists(e + "/EDL"));
+    EXPECT_FALSE(QFile::exists(e + "/Night Run EP_101 .zip"));
+}
+
+TEST_F(TExportTest, UncreatableExportFolderFailsBeforeTheRunStarts) {
+    FillFixture(session);
+    QFile blocker(out + "/Night Run 101");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    TRecordingHost host;
+    EXPECT_THROW(ExportSession(session, out, {}, host), ELooplineError);
+    EXPECT_TRUE(host.Lines.isEmpty());
+}
+
+TEST_F(TExportTest, ReadOnlyFolderRefusesTheExport) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    FillFixture(session);
+    ASSERT_TRUE(QFile::setPermissions(out, QFile::ReadOwner | QFile::ExeOwner));
+    TRecordingHost host;
+    EXPECT_THROW(ExportSession(session, out, {}, host), ELooplineError);
+    QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(FilesBelow(out).isEmpty());
+}
+
+TEST_F(TExportTest, ZipOfAnEmptyFolderIsAValidEmptyArchive) {
+    const QString folder = out + "/empty";
+    QDir().mkpath(folder);
+    ZipFolder(folder, folder + "/x.zip");
+    EXPECT_EQ(UnzipTest(folder + "/x.zip"), 1); // unzip: "zipfile is empty" warning, but readable
+    EXPECT_EQ(ReadAll(folder + "/x.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+}

@@ -1,0 +1,633 @@
+// The session backup: its exact text, a standard parser reading it, the way back with
+// every rule, and the errors of files that are not backups.
+#include "BkpRestoreJSON.h"
+#include "LooplineError.h"
+#include "OrnPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+static void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join("|").toStdString() << ']';
+}
+
+namespace {
+
+TClipData EveryMemberClip() {
+    TClipData c;
+    c.Name = QString::fromUtf8("Où? \"là\" \\ now");
+    c.Channel = 2;
+    c.Unmuted = true;
+    c.Error = true;
+    c.StartTC = "01:00:01:00";
+    c.EndTC = "01:00:03:10";
+    c.DurationTC = "00:00:02:10";
+    c.IsMarker = true;
+    c.Marker = "m1";
+    c.CustomCue = "5 A";
+    c.Extra = true;
+    c.Note = "note";
+    c.Scene = "12";
+    c.Priority = 7;
+    c.TBW = true;
+    c.Add = true;
+    c.Flag = "red";
+    c.CustomReason = "because";
+    c.Reasons[1] = c.Reasons[3] = c.Reasons[20] = true;
+    c.SuppCues = {"", "01:00:05:00", "", "01:00:06:00"};
+    c.AltNumber = 2;
+    c.AltChar = u'B';
+    c.ETA = 4;
+    return c;
+}
+
+TClipData PlainClip() {
+    TClipData c;
+    c.Name = "plain";
+    c.StartTC = "01:10:00:00";
+    c.EndTC = "01:10:01:00";
+    c.DurationTC = "00:00:01:00";
+    c.Priority = -1; // only positive priorities and estimates are written
+    c.ETA = -2;
+    return c;
+}
+
+void FillSession(TPTSessionData& s) {
+    TSessionData& i = s.Info;
+    i.Path = "/sessions/Night Run.ptx";
+    i.FileName = "Night Run.ptx";
+    i.SessionName = "Night Run";
+    i.ProductionID = "NR-7";
+    i.ReportedTrackCount = 3;
+    i.Title = "Night \"Run\"";
+    i.Director = "Ann Lee";
+    i.Supervisor = "Sam Poe";
+    i.Episode = "101";
+    i.Reel = "2";
+    i.Cut = "4";
+    i.Version = "B";
+    i.Note = "line1\nline2\ttab";
+    i.SampleRate = 48000;
+    i.StartTC = "00:59:52:00";
+    i.TCFormat = "29.97 Drop Frame";
+    i.FrameRate = 30000.0 / 1001.0;
+    i.Timebase = 30;
+    i.DropFrame = true;
+    s.Markers = {TMarkerData{1, "01:00:00:00", "Top", ""}, TMarkerData{2, "01:01:00:00", "Mid", ""}};
+    s.Scenes = {TSceneData{"12", "Harbour, dawn", "01:00:00:00", "01:05:00:00"}};
+
+    TTrackData john;
+    john.Name = "JOHN [JN] Jane Doe";
+    john.Comment = "lead";
+    john.Active = true;
+    john.Visible = true;
+    john.DupCount = 1;
+    john.IsADRTrack = true;
+    john.Actor = "Jane Doe";
+    john.Character = "JOHN";
+    john.Tag = "JN";
+    john.CueSeed = 5;
+    john.ADRComment = "c\\d";
+    john.AddCount = 1;
+    john.TBWCount = 1;
+    john.FlagsCount = 1;
+    john.ETA = 3;
+    john.Clips = {EveryMemberClip(), PlainClip()};
+    for (auto& c : john.Clips) {
+        c.TrackName = john.Name;
+        c.Character = john.Character;
+        c.Actor = john.Actor;
+    }
+
+    TTrackData held;
+    held.Name = "Held";
+    held.Comment = QString("bell") + QChar(1);
+    held.Held = true;
+    held.IsMarkerTrack = true;
+    held.Character = QString::fromUtf8("Zoë 😀");
+    s.Tracks = {john, held};
+    s.Problems = {TErrorLine{14, "JOHN [JN] Jane Doe", "Unbalanced brackets", "a [b"}};
+}
+
+const char* const ExpectedText = R"({
+  "Loopline Version": "@VERSION@",
+  "Multi Session": false,
+  "Session Info": {
+    "Path": "/sessions/Night Run.ptx",
+    "File Name": "Night Run.ptx",
+    "Session Name": "Night Run",
+    "Production ID": "NR-7",
+    "Reported Track Count": 3,
+    "Marker Count": 2,
+    "Scene Count": 1,
+    "Title": "Night \"Run\"",
+    "Director": "Ann Lee",
+    "Supervisor": "Sam Poe",
+    "Episode": "101",
+    "Reel": "2",
+    "Cut": "4",
+    "Version": "B",
+    "Note": "line1\nline2\ttab",
+    "Sample Rate": 48000,
+    "Start TC": "00:59:52:00",
+    "TC Format": "29.97 Drop Frame",
+    "Frame Rate": 29.97002997003,
+    "Timebase": 30,
+    "Drop Frame": true,
+    "ADR Reason 1": "",
+    "ADR Reason 2": "",
+    "ADR Reason 3": "Extra Line",
+    "ADR Reason 4": "",
+    "ADR Reason 5": "",
+    "ADR Reason 6": "",
+    "ADR Reason 7": "",
+    "ADR Reason 8": "",
+    "ADR Reason 9": "",
+    "ADR Reason 10": "",
+    "ADR Reason 11": "",
+    "ADR Reason 12": "",
+    "ADR Reason 13": "",
+    "ADR Reason 14": "",
+    "ADR Reason 15": "",
+    "ADR Reason 16": "",
+    "ADR Reason 17": "",
+    "ADR Reason 18": "",
+    "ADR Reason 19": "",
+    "ADR Reason 20": "Network"
+  },
+  "Scenes": [
+    {
+      "Scene": "12",
+      "Scene Description": "Harbour, dawn",
+      "Scene Start": "01:00:00:00",
+      "Scene End": "01:05:00:00"
+    }
+  ],
+  "Tracks": [
+    {
+      "Track Name": "JOHN [JN] Jane Doe",
+      "Track Comment": "lead",
+      "Track State": true,
+      "Track Held": false,
+      "Track Visible": true,
+      "DUP Count": 1,
+      "Marker Track": false,
+      "ADR Track": true,
+      "ADR Actor": "Jane Doe",
+      "ADR Character": "JOHN",
+      "ADR Tag": "JN",
+      "ADR Cue Seed": 5,
+      "ADR Comment": "c\\d",
+      "ADR ADD Count": 1,
+      "ADR TBW Count": 1,
+      "ADR FLAGS Count": 1,
+      "ADR ETA": 3,
+      "Clips": [
+        {
+          "Name": "Où? \"là\" \\ now",
+          "Channel": 2,
+          "State": true,
+          "Error": true,
+          "Start": "01:00:01:00",
+          "End": "01:00:03:10",
+          "Dur": "00:00:02:10",
+          "Is Marker": true,
+          "Marker": "m1",
+          "ADR Custom Cue": "5 A",
+          "ADR Extra Cue": true,
+          "ADR Note": "note",
+          "Scene": "12",
+          "Priority": 7,
+          "TBW": true,
+          "ADD": true,
+          "FLAG": "red",
+          "Custom Reason": "because",
+          "Reasons": "TFTFFFFFFFFFFFFFFFFT",
+          "Supp Cues": ",01:00:05:00,01:00:06:00",
+          "Alt Number": 2,
+          "Alt Char": 66,
+          "ETA": 4
+        },
+        {
+          "Name": "plain",
+          "Channel": 0,
+          "Start": "01:10:00:00",
+          "End": "01:10:01:00",
+          "Dur": "00:00:01:00",
+          "Reasons": "FFFFFFFFFFFFFFFFFFFF"
+        }
+      ]
+    },
+    {
+      "Track Name": "Held",
+      "Track Comment": "bell\u0001",
+      "Track State": false,
+      "Track Held": true,
+      "Track Visible": false,
+      "DUP Count": 0,
+      "Marker Track": true,
+      "ADR Track": false,
+      "ADR Actor": "",
+      "ADR Character": "Zoë 😀",
+      "ADR Tag": "",
+      "ADR Cue Seed": 0,
+      "ADR Comment": "",
+      "ADR ADD Count": 0,
+      "ADR TBW Count": 0,
+      "ADR FLAGS Count": 0,
+      "ADR ETA": 0,
+      "Clips": []
+    }
+  ],
+  "Problems": [
+    {
+      "Problem Line": 14,
+      "Problem Type": "Unbalanced brackets",
+      "Problem Text": "a [b"
+    }
+  ]
+}
+)";
+
+QByteArray Expected() {
+    QByteArray t(ExpectedText);
+    t.replace("@VERSION@", LOOPLINE_VERSION);
+    t.replace("\n", "\r\n");
+    return t;
+}
+
+class BackupTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    TPTSessionData session;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.filePath("p.ini"))));
+        Prefs().ADRReason(3).SetValue("Extra Line");
+        Prefs().ADRReason(20).SetValue("Network");
+    }
+    void TearDown() override { SetPrefs(nullptr); }
+
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    }
+    uint8_t Restore(const QByteArray& doc) { return RestoreJSONBackupData(session, doc, "test.json"); }
+};
+
+TEST_F(BackupTest, ExactTextOfASessionUsingEveryMember) {
+    FillSession(session);
+    session.SetModified(true);
+    const QString path = dir.filePath("b.json");
+    WriteJSONBackup(session, path);
+    const QByteArray bytes = Read(path);
+    EXPECT_EQ(bytes.toStdString(), Expected().toStdString());
+    EXPECT_FALSE(session.Modified);
+}
+
+TEST_F(BackupTest, StandardParserReadsIt) {
+    FillSession(session);
+    const QString path = dir.filePath("b.json");
+    WriteJSONBackup(session, path);
+    QString python;
+    for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(py, {"-c", "pass"});
+        if (p.waitForFinished(20000) && p.exitCode() == 0) {
+            python = py;
+            break;
+        }
+    }
+    if (python.isEmpty()) GTEST_SKIP() << "no python3";
+    QProcess p;
+    p.start(python, {"-m", "json.tool", path});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().contains(
+        QString::fromUtf8("\"ADR Character\": \"Zo\\u00eb \\ud83d\\ude00\"").toUtf8()));
+}
+
+TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
+    FillSession(session);
+    const QByteArray first = JSONBackupText(session);
+    const TPTSessionData& s = session;
+
+    TPTSessionData restored;
+    session.SetModified(true);
+    ASSERT_EQ(RestoreJSONBackupData(restored, first, "b.json"), 1);
+    EXPECT_TRUE(restored.Info.Loaded);
+    EXPECT_FALSE(restored.Modified);
+
+    const TSessionData &a = s.Info, &b = restored.Info;
+    EXPECT_EQ(b.Path, a.Path);
+    EXPECT_EQ(b.FileName, a.FileName);
+    EXPECT_EQ(b.SessionName, a.SessionName);
+    EXPECT_EQ(b.ProductionID, a.ProductionID);
+    EXPECT_EQ(b.ReportedTrackCount, a.ReportedTrackCount);
+    EXPECT_EQ(b.Title, a.Title);
+    EXPECT_EQ(b.Director, a.Director);
+    EXPECT_EQ(b.Supervisor, a.Supervisor);
+    EXPECT_EQ(b.Episode, a.Episode);
+    EXPECT_EQ(b.Reel, a.Reel);
+    EXPECT_EQ(b.Cut, a.Cut);
+    EXPECT_EQ(b.Version, a.Version);
+    EXPECT_EQ(b.Note, a.Note);
+    EXPECT_EQ(b.SampleRate, a.SampleRate);
+    EXPECT_EQ(b.StartTC, a.StartTC);
+    EXPECT_EQ(b.TCFormat, a.TCFormat);
+    EXPECT_DOUBLE_EQ(b.FrameRate, 29.97002997003);
+    EXPECT_EQ(b.Timebase, a.Timebase);
+    EXPECT_EQ(b.DropFrame, a.DropFrame);
+    ASSERT_EQ(restored.Scenes.size(), 1);
+    EXPECT_EQ(restored.Scenes[0].Description, "Harbour, dawn");
+    EXPECT_EQ(restored.Scenes[0].EndTC, "01:05:00:00");
+    ASSERT_EQ(restored.Problems.size(), 1);
+    EXPECT_EQ(restored.Problems[0].LineNumber, 14);
+    EXPECT_EQ(restored.Problems[0].ErrorText, "Unbalanced brackets");
+    EXPECT_EQ(restored.Problems[0].LineText, "a [b");
+
+    ASSERT_EQ(restored.Tracks.size(), s.Tracks.size());
+    for (qsizetype t = 0; t < s.Tracks.size(); ++t) {
+        const TTrackData &x = s.Tracks[t], &y = restored.Tracks[t];
+        EXPECT_EQ(y.Name, x.Name);
+        EXPECT_EQ(y.Comment, x.Comment);
+        EXPECT_EQ(y.Active, x.Active);
+        EXPECT_EQ(y.Held, x.Held);
+        EXPECT_EQ(y.Visible, x.Visible);
+        EXPECT_EQ(y.DupCount, x.DupCount);
+        EXPECT_EQ(y.IsMarkerTrack, x.IsMarkerTrack);
+        EXPECT_EQ(y.IsADRTrack, x.IsADRTrack);
+        EXPECT_EQ(y.Actor, x.Actor);
+        EXPECT_EQ(y.Character, x.Character);
+        EXPECT_EQ(y.Tag, x.Tag);
+        EXPECT_EQ(y.CueSeed, x.CueSeed);
+        EXPECT_EQ(y.ADRComment, x.ADRComment);
+        EXPECT_EQ(y.AddCount, x.AddCount);
+        EXPECT_EQ(y.TBWCount, x.TBWCount);
+        EXPECT_EQ(y.FlagsCount, x.FlagsCount);
+        EXPECT_EQ(y.ETA, x.ETA);
+        EXPECT_FALSE(y.Included);
+        ASSERT_EQ(y.Clips.size(), x.Clips.size());
+        for (qsizetype k = 0; k < x.Clips.size(); ++k) {
+            const TClipData &p = x.Clips[k], &q = y.Clips[k];
+            EXPECT_EQ(q.TrackName, x.Name);
+            EXPECT_EQ(q.Character, x.Character);
+            EXPECT_EQ(q.Actor, x.Actor);
+            EXPECT_EQ(q.Name, p.Name);
+            EXPECT_EQ(q.Channel, p.Channel);
+            EXPECT_EQ(q.Unmuted, p.Unmuted);
+            EXPECT_EQ(q.Error, p.Error);
+            EXPECT_EQ(q.StartTC, p.StartTC);
+            EXPECT_EQ(q.EndTC, p.EndTC);
+            EXPECT_EQ(q.DurationTC, p.DurationTC);
+            EXPECT_EQ(q.IsMarker, p.IsMarker);
+            EXPECT_EQ(q.Marker, p.Marker);
+            EXPECT_EQ(q.CustomCue, p.CustomCue);
+            EXPECT_EQ(q.Extra, p.Extra);
+            EXPECT_EQ(q.Note, p.Note);
+            EXPECT_EQ(q.Scene, p.Scene);
+            EXPECT_EQ(q.Priority, std::max<int16_t>(p.Priority, 0));
+            EXPECT_EQ(q.TBW, p.TBW);
+            EXPECT_EQ(q.Add, p.Add);
+            EXPECT_EQ(q.Flag, p.Flag);
+            EXPECT_EQ(q.CustomReason, p.CustomReason);
+            EXPECT_EQ(q.Reasons, p.Reasons);
+            EXPECT_EQ(q.AltNumber, p.AltNumber);
+            EXPECT_EQ(q.AltChar, p.AltChar);
+            EXPECT_EQ(q.ETA, std::max<int16_t>(p.ETA, 0));
+        }
+    }
+    // Empty entries after the first are not written, so they do not come back.
+    EXPECT_EQ(restored.Tracks[0].Clips[0].SuppCues, QStringList({"", "01:00:05:00", "01:00:06:00"}));
+    EXPECT_TRUE(restored.Tracks[0].Clips[1].SuppCues.isEmpty());
+    // The scene list also gives the covered clip its description.
+    EXPECT_EQ(restored.Tracks[0].Clips[0].SceneDescription, "Harbour, dawn");
+
+    // The backup holds no marker list: only the marker count changes when written again.
+    const QByteArray second = JSONBackupText(restored);
+    QByteArray firstWithoutMarkers = first;
+    firstWithoutMarkers.replace("\"Marker Count\": 2,", "\"Marker Count\": 0,");
+    EXPECT_EQ(second.toStdString(), firstWithoutMarkers.toStdString());
+
+    TPTSessionData again;
+    ASSERT_EQ(RestoreJSONBackupData(again, second, "c.json"), 1);
+    EXPECT_EQ(JSONBackupText(again), second);
+}
+
+TEST_F(BackupTest, SavedScenesSurviveTheSceneList) {
+    // A clip's own scene (from its markup, or edited) is not replaced from the scene list;
+    // the others still get theirs.
+    FillSession(session);
+    session.Tracks[0].Clips[0].Scene = "7"; // inside scene 12 by time
+    TClipData open = PlainClip();
+    open.StartTC = "01:02:00:00";
+    open.Scene = ""; // inside scene 12, scene cleared by hand
+    TClipData fresh = PlainClip();
+    fresh.StartTC = "01:03:00:00";
+    fresh.Scene = "12";
+    session.Tracks[0].Clips.append(open);
+    session.Tracks[0].Clips.append(fresh);
+
+    ASSERT_EQ(Restore(JSONBackupText(session)), 1);
+    const auto& clips = session.Tracks[0].Clips;
+    EXPECT_EQ(clips[0].Scene, "7");
+    EXPECT_TRUE(clips[0].SceneTagged);
+    EXPECT_EQ(clips[0].SceneDescription, "");
+    EXPECT_EQ(clips[2].Scene, "");
+    EXPECT_EQ(clips[3].Scene, "12");
+    EXPECT_FALSE(clips[3].SceneTagged);
+    EXPECT_EQ(clips[3].SceneDescription, "Harbour, dawn");
+}
+
+TEST_F(BackupTest, MissingAndMistypedMembersReadAsEmpty) {
+    session.Info.DefaultSupervisor = "Default Sup";
+    ASSERT_EQ(Restore(R"({"Session Info": {"Title": 5, "Frame Rate": "25", "Drop Frame": 1},
+                          "Tracks": [{"Track Held": "true", "ADR Tag": ["JN"],
+                                      "Clips": [{}, 3, {"Priority": "5", "Name": null, "Reasons": true}]}, 7]})"),
+              1);
+    EXPECT_EQ(session.Info.Title, "");
+    EXPECT_EQ(session.Info.FrameRate, 0.0);
+    EXPECT_FALSE(session.Info.DropFrame);
+    EXPECT_EQ(session.Info.Supervisor, ""); // a missing member is empty, not the default
+    ASSERT_EQ(session.Tracks.size(), 1);
+    const TTrackData& t = session.Tracks[0];
+    EXPECT_FALSE(t.Held);
+    EXPECT_EQ(t.Tag, "");
+    EXPECT_EQ(t.CueSeed, 0);
+    ASSERT_EQ(t.Clips.size(), 2);
+    EXPECT_EQ(t.Clips[1].Priority, 0);
+    EXPECT_EQ(t.Clips[1].Name, "");
+    EXPECT_EQ(t.Clips[1].Reasons, TReasonFlags{});
+    EXPECT_TRUE(t.Clips[1].SuppCues.isEmpty());
+}
+
+TEST_F(BackupTest, NumbersForIntegerFieldsAreRoundedHalvesToEvenAndKeptInRange) {
+    struct TCase {
+        const char* json;
+        int16_t priority;
+        uint8_t altNumber;
+        char16_t altChar;
+        int16_t channel;
+    } cases[] = {
+        {R"("Priority": 2.5, "Alt Number": 3.5, "Alt Char": 66.4, "Channel": -2.5)", 2, 4, u'B', -2},
+        {R"("Priority": 1e9, "Alt Number": 300, "Alt Char": -5, "Channel": -1e300)", 32767, 255, 0, -32768},
+        {R"("Priority": 9007199254740993, "Alt Number": 18446744073709551615, "Channel": 0.49999)", 32767,
+         255, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray doc =
+            QByteArray(R"({"Session Info": {}, "Tracks": [{"Clips": [{)") + c.json + "}]}]}";
+        ASSERT_EQ(Restore(doc), 1) << c.json;
+        const TClipData& clip = session.Tracks[0].Clips[0];
+        EXPECT_EQ(clip.Priority, c.priority) << c.json;
+        EXPECT_EQ(clip.AltNumber, c.altNumber) << c.json;
+        EXPECT_EQ(clip.AltChar, QChar(c.altChar)) << c.json;
+        EXPECT_EQ(clip.Channel, c.channel) << c.json;
+    }
+}
+
+TEST_F(BackupTest, ReasonsAndSupplementaryCues) {
+    struct TCase {
+        const char* reasons;
+        QList<int> set;
+        const char* supp;
+        QStringList cues;
+    } cases[] = {
+        {"TFt", {1}, ",a,,b", {"", "a", "", "b"}},
+        {"TTTTTTTTTTTTTTTTTTTTTT",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+         "01:00:00:00",
+         {"01:00:00:00"}},
+        {"FFFFFFFFFFFFFFFFFFFT", {20}, "", {}},
+    };
+    for (const TCase& c : cases) {
+        const QByteArray doc = QByteArray(R"({"Session Info": {}, "Tracks": [{"Clips": [{"Reasons": ")") +
+                               c.reasons + R"(", "Supp Cues": ")" + c.supp + R"("}]}]})";
+        ASSERT_EQ(Restore(doc), 1);
+        const TClipData& clip = session.Tracks[0].Clips[0];
+        TReasonFlags expected{};
+        for (int n : c.set)
+            expected[n] = true;
+        EXPECT_EQ(clip.Reasons, expected) << c.reasons;
+        EXPECT_EQ(clip.SuppCues, c.cues) << c.supp;
+    }
+}
+
+TEST_F(BackupTest, LoadedOnlyWithSessionInfoAndATrack) {
+    struct TCase {
+        const char* doc;
+        uint8_t result;
+        qsizetype tracks;
+    } cases[] = {
+        {R"({"Session Info": {}, "Tracks": []})", 2, 0},
+        {R"({"Tracks": [{}]})", 2, 1},
+        {R"({"Session Info": "x", "Tracks": [{}]})", 2, 1},
+        {R"({"Session Info": {}, "Tracks": [1, "x"]})", 2, 0},
+        {R"({"Tracks": [{}], "Session Info": {}})", 1, 1}, // members are read in file order
+        {R"([{"Session Info": {}, "Tracks": [{}]}])", 2, 0},
+        {R"("text")", 2, 0},
+    };
+    for (const TCase& c : cases) {
+        FillSession(session);
+        EXPECT_EQ(Restore(c.doc), c.result) << c.doc;
+        EXPECT_EQ(session.Info.Loaded, c.result == 1) << c.doc;
+        EXPECT_EQ(session.Tracks.size(), c.tracks) << c.doc;
+        EXPECT_TRUE(session.Markers.isEmpty()) << "the model is cleared first: " << c.doc;
+    }
+}
+
+TEST_F(BackupTest, ClashesAreFoundAfterARestore) {
+    ASSERT_EQ(Restore(R"({"Session Info": {}, "Tracks": [
+        {"ADR Character": "JOHN", "ADR Tag": "JN", "ADR Track": true},
+        {"ADR Character": "john", "ADR Tag": "jn", "ADR Track": true},
+        {"ADR Character": "MAY", "ADR Tag": "MY", "ADR Track": true}]})"),
+              1);
+    EXPECT_EQ(session.Info.CharacterClashCount, 1);
+    EXPECT_EQ(session.Info.TagClashCount, 1);
+    EXPECT_EQ(session.CharacterClashes, QStringList({"john"}));
+}
+
+TEST_F(BackupTest, ReasonNamesGoToThePreferencesAndTheSession) {
+    Prefs().ADRReason(5).SetValue("Old name");
+    ASSERT_EQ(Restore(R"({"Session Info": {"ADR Reason 1": "Clarity", "ADR Reason 2": "clarity",
+                                            "ADR Reason 3": "Extra", "ADR Reason 4": ""}, "Tracks": [{}]})"),
+              1);
+    EXPECT_EQ(Prefs().ADRReason(1).Value(), "Clarity");
+    EXPECT_EQ(Prefs().ADRReason(3).Value(), "Extra");
+    EXPECT_EQ(Prefs().ADRReason(5).Value(), ""); // missing member: empty
+    EXPECT_EQ(Prefs().ADRReason(20).Value(), "");
+    EXPECT_EQ(session.ReasonTexts[1], ""); // equal to the built-in name
+    EXPECT_EQ(session.ReasonTexts[2], "clarity");
+    EXPECT_EQ(session.GetReasonText(3), "Extra");
+    EXPECT_EQ(session.GetReasonText(5), "Overlap");
+}
+
+TEST_F(BackupTest, RejectedFileNamesFileAndPositionAndKeepsTheSession) {
+    struct TCase {
+        QByteArray doc;
+        const char* position;
+    } cases[] = {
+        {"{\r\n  \"Session Info\": {\r\n    \"Title\": tru\r\n  }\r\n}", "line 3, column"},
+        {"{\"Tracks\": [", "line 1, column 13"},
+        {"", "line 1, column 1"},
+        {"{\"Title\": \"caf\xE9\"}", "line 1, column"},
+        {"{} x", "line 1, column"},
+    };
+    for (const TCase& c : cases) {
+        FillSession(session);
+        const QString path = Write("bad.json", c.doc);
+        try {
+            RestoreJSONBackup(session, path);
+            ADD_FAILURE() << "accepted: " << c.doc.toStdString();
+        } catch (const ELooplineError& e) {
+            EXPECT_TRUE(e.Message.contains(path)) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(c.position)) << e.Message.toStdString();
+        }
+        EXPECT_EQ(session.Tracks.size(), 2) << c.doc.toStdString();
+        EXPECT_EQ(session.Info.Title, "Night \"Run\"");
+    }
+}
+
+TEST_F(BackupTest, MissingFileIsAnError) {
+    const QString path = dir.filePath("nope.json");
+    try {
+        RestoreJSONBackup(session, path);
+        FAIL() << "no error";
+    } catch (const ELooplineError& e) {
+        EXPECT_TRUE(e.Message.contains(path)) << e.Message.toStdString();
+    }
+}
+
+TEST_F(BackupTest, FailedWriteRaisesAndLeavesTheOldBackup) {
+    FillSession(session);
+    const QString good = Write("good.json", "old");
+    const QString blocker = Write("blocker", "");
+    session.SetModified(true);
+    EXPECT_THROW(WriteJSONBackup(session, blocker + "/b.json"), ELooplineError);
+    EXPECT_TRUE(session.Modified);
+    // Replacing an existing backup goes through a temporary file: the old one stays whole
+    // until the new one is complete.
+    WriteJSONBackup(session, good);
+    EXPECT_EQ(Read(good), Expected());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3); // p.ini, good.json, blocker
+}
+
+} // namespace
