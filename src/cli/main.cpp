@@ -11,6 +11,7 @@ const char* const Usage = R"(usage:
   loopline-cli inspect FILE [--json] [common options]
   loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
   loopline-cli backup  FILE --out PATH [common options]
+  loopline-cli ptx-blocks FILE.ptx   the top-level block chain of a Pro Tools session (offset, size, content type)
 common options:
   --select all|none|not-held|N[,N...]   tracks to include, by 1-based track number (default: all)
   --settings PATH   use the INI file PATH as the preferences store (env LOOPLINE_SETTINGS does the same)
@@ -31,6 +32,7 @@ const TCommand Commands[] = {
     {"inspect", RunInspect},
     {"export", RunExport},
     {"backup", RunBackup},
+    {"ptx-blocks", RunPtxBlocks},
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "LoadFile.h"
 
+#include "ImportPTX.h"
 #include "ImportText.h"
 
 #include <QFileInfo>
@@ -7,6 +8,8 @@
 std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
     if (extension == u".txt")
         return std::make_unique<TOrnTEXT>();
+    if (extension == u".ptx")
+        return std::make_unique<TOrnPTX>();
     return nullptr;
 }
 
