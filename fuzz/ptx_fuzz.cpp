@@ -4,35 +4,10 @@
 // mutations and comparisons work on the bytes the reader actually parses. The scrambling
 // seed (byte 19) does not change what the reader sees, so its bits pick the load options.
 #include "ImportPTX.h"
-#include "OrnPrefs.h"
+#include "FuzzOptions.h"
 #include "PTSession.h"
 
-#include <QHash>
-
 namespace {
-class TMemoryStore : public IPrefsStore {
-  public:
-    QVariant Value(const QString& key) const override { return values.value(key); }
-    void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
-
-  private:
-    QHash<QString, QVariant> values;
-};
-
-void ApplyOptions(uint8_t bits) {
-    static bool installed = false;
-    if (!installed) {
-        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TMemoryStore>()));
-        installed = true;
-    }
-    TPrefs& p = Prefs();
-    p.OnlyLoadADRTracks.SetValue(bits & 1);
-    p.LoadMutedClips.SetValue(bits & 2);
-    p.LoadEmptyTracks.SetValue(bits & 4);
-    p.MergeDUPTracks.SetValue(bits & 8);
-    p.LoadMarkers.SetValue(!(bits & 16));
-}
-
 class TBytesReader : public TOrnPTX {
   public:
     QByteArray Bytes;
@@ -73,7 +48,7 @@ void AskEverything(TOrnPTX& r) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ApplyOptions(size > 19 ? data[19] : 0);
+    ApplyLoadOptions(size > 19 ? data[19] : 0);
     const QByteArray file = Scramble(data, size);
 
     TOrnPTX direct;
