@@ -33,7 +33,8 @@ inline QByteArray SyntheticSessionText(int tracks, int clipsPerTrack, int scenes
         line("COMMENTS:\t");
         line("USER DELAY:\t0 Samples");
         line("STATE: ");
-        line("CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND TIME      \tDURATION      \tSTATE");
+        line("CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND TIME      \tDURATION   "
+             "   \tSTATE");
     };
     line("SESSION NAME:\tSynthetic");
     line("SAMPLE RATE:\t48000.000000");
@@ -49,9 +50,11 @@ inline QByteArray SyntheticSessionText(int tracks, int clipsPerTrack, int scenes
     line("");
     header("=SCENENOS=");
     for (int s = 0; s < scenes; ++s)
-        row(s + 1, QString("%1 {Scene %1}").arg(s + 1), start + span * s / scenes, start + span * (s + 1) / scenes);
+        row(s + 1, QString("%1 {Scene %1}").arg(s + 1), start + span * s / scenes,
+            start + span * (s + 1) / scenes);
     line("");
-    static const char* const tags[] = {"[P2]", "[TBW]", "[ADD]", "[R3]", "[F sync]", "[R-wind] [R1]", "{quiet}"};
+    static const char* const tags[] = {"[P2]",     "[TBW]",         "[ADD]",  "[R3]",
+                                       "[F sync]", "[R-wind] [R1]", "{quiet}"};
     for (int t = 0; t < tracks; ++t) {
         const QString name = QString("Character %1 [C%1] {Actor %1}").arg(t + 1);
         header(name);
@@ -66,8 +69,7 @@ inline QByteArray SyntheticSessionText(int tracks, int clipsPerTrack, int scenes
             for (int c = 0; c < clipsPerTrack; c += 10) {
                 const int s = start + c * step;
                 row(event++, QString("Alt take %1").arg(c + 1), s, s + 2 * 25);
-                if (c % 20 == 0)
-                    row(event++, "(breath) [SUP]", s + 10, s + 20);
+                if (c % 20 == 0) row(event++, "(breath) [SUP]", s + 10, s + 20);
             }
             line("");
         }

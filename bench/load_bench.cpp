@@ -37,7 +37,12 @@ void LoadAndNumber(benchmark::State& state) {
     }
     state.counters["cues"] = double(cues);
 }
-BENCHMARK(LoadAndNumber)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(LoadAndNumber)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
         return 64;
     }
     QFile f(QString::fromLocal8Bit(argv[3]));
-    if (!f.open(QIODevice::WriteOnly) || f.write(SyntheticSessionText(std::atoi(argv[1]), std::atoi(argv[2]))) < 0) {
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(SyntheticSessionText(std::atoi(argv[1]), std::atoi(argv[2]))) < 0) {
         std::fprintf(stderr, "make_synthetic: cannot write %s\n", argv[3]);
         return 1;
     }

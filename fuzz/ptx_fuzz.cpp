@@ -3,8 +3,8 @@
 // target scrambles it the way Pro Tools does before the reader sees it, so the fuzzer's
 // mutations and comparisons work on the bytes the reader actually parses. The scrambling
 // seed (byte 19) does not change what the reader sees, so its bits pick the load options.
-#include "ImportPTX.h"
 #include "FuzzOptions.h"
+#include "ImportPTX.h"
 #include "PTSession.h"
 
 namespace {

@@ -5,15 +5,14 @@
 
 namespace {
 class TBytesReader : public TOrnTEXT {
-public:
+  public:
     QByteArray Bytes;
     uint8_t Load(const QString& name) override { return LoadFromBytes(Bytes, name); }
 };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     ApplyLoadOptions(data[0]);
     TBytesReader reader;
     reader.Bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));

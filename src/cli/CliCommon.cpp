@@ -14,20 +14,20 @@ void PrintError(const QString& message) {
     std::fflush(stderr);
 }
 
-void PrintOut(const QString& text) { std::fputs(text.toUtf8().constData(), stdout); }
+void PrintOut(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+}
 
-TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions) {
+TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions,
+                             const QStringList& flagOptions) {
     TCliOptions o;
-    if (args.isEmpty())
-        throw EUsage{"no command given"};
+    if (args.isEmpty()) throw EUsage{"no command given"};
     o.Command = args[0];
     for (int i = 1; i < args.size(); ++i) {
         QString a = args[i];
         if (!a.startsWith(u"--") || a == u"--") {
-            if (a == u"--" && i + 1 < args.size())
-                a = args[++i];
-            if (!o.File.isEmpty())
-                throw EUsage{QString("unexpected argument \"%1\"").arg(a)};
+            if (a == u"--" && i + 1 < args.size()) a = args[++i];
+            if (!o.File.isEmpty()) throw EUsage{QString("unexpected argument \"%1\"").arg(a)};
             o.File = a;
             continue;
         }
@@ -42,23 +42,19 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
         static const QStringList common = {"select", "settings", "pref", "columns"};
         const bool takesValue = common.contains(name) || valueOptions.contains(name);
         const bool isFlag = name == u"quiet" || flagOptions.contains(name);
-        if (!takesValue && !isFlag)
-            throw EUsage{QString("unknown option --%1").arg(name)};
+        if (!takesValue && !isFlag) throw EUsage{QString("unknown option --%1").arg(name)};
         if (takesValue && !inlineValue) {
-            if (i + 1 >= args.size())
-                throw EUsage{QString("option --%1 needs a value").arg(name)};
+            if (i + 1 >= args.size()) throw EUsage{QString("option --%1 needs a value").arg(name)};
             value = args[++i];
         }
-        if (isFlag && inlineValue)
-            throw EUsage{QString("option --%1 takes no value").arg(name)};
+        if (isFlag && inlineValue) throw EUsage{QString("option --%1 takes no value").arg(name)};
         if (name == u"select")
             o.Select = value;
         else if (name == u"settings")
             o.SettingsPath = value;
         else if (name == u"pref") {
             const qsizetype eq = value.indexOf(u'=');
-            if (eq <= 0)
-                throw EUsage{QString("--pref needs KEY=VALUE, got \"%1\"").arg(value)};
+            if (eq <= 0) throw EUsage{QString("--pref needs KEY=VALUE, got \"%1\"").arg(value)};
             o.Prefs.append({value.left(eq), value.mid(eq + 1)});
         } else if (name == u"columns")
             o.Columns = value.split(u',');
@@ -67,15 +63,13 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
         else
             o.Extra[name] = value;
     }
-    if (o.File.isEmpty())
-        throw EUsage{QString("%1 needs a FILE").arg(o.Command)};
+    if (o.File.isEmpty()) throw EUsage{QString("%1 needs a FILE").arg(o.Command)};
     return o;
 }
 
 void InstallPrefs(const TCliOptions& options) {
     QString path = options.SettingsPath;
-    if (path.isEmpty())
-        path = qEnvironmentVariable("LOOPLINE_SETTINGS");
+    if (path.isEmpty()) path = qEnvironmentVariable("LOOPLINE_SETTINGS");
     std::unique_ptr<IPrefsStore> base;
     if (path.isEmpty())
         base = std::make_unique<TSettingsStore>();
@@ -85,26 +79,23 @@ void InstallPrefs(const TCliOptions& options) {
     TOverlayStore* raw = overlay.get();
     SetPrefs(std::make_unique<TPrefs>(std::move(overlay)));
     for (const auto& [key, value] : options.Prefs) {
-        if (!Prefs().Find(key))
-            throw EUsage{QString("unknown preference key \"%1\"").arg(key)};
+        if (!Prefs().Find(key)) throw EUsage{QString("unknown preference key \"%1\"").arg(key)};
         raw->Override(key, value);
     }
 }
 
 namespace {
 class TCliLoadHost : public TLoadHost {
-public:
+  public:
     explicit TCliLoadHost(bool quiet) : quiet(quiet) {}
     void ShowProgress(const QStringList& lines) override {
-        if (quiet)
-            return;
+        if (quiet) return;
         for (const QString& l : lines)
-            if (!l.isEmpty())
-                std::fputs((l + "\n").toUtf8().constData(), stderr);
+            if (!l.isEmpty()) std::fputs((l + "\n").toUtf8().constData(), stderr);
     }
     void CloseProgress() override {}
 
-private:
+  private:
     bool quiet;
 };
 
@@ -153,8 +144,7 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
     try {
         if (ext == u".json") {
             result = RestoreJSONBackup(session, path);
-            if (result != 1)
-                reason = "the backup holds no session (no \"Session Info\" or no track)";
+            if (result != 1) reason = "the backup holds no session (no \"Session Info\" or no track)";
         } else {
             result = LoadFile(session, path, ext, &host, &reason);
         }

@@ -42,7 +42,8 @@ struct TCliOptions {
 
 // Parses "COMMAND FILE [options]". valueOptions and flagOptions name the command's own
 // options; anything else unknown is a usage error.
-TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions, const QStringList& flagOptions);
+TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions,
+                             const QStringList& flagOptions);
 
 // Installs the preferences store chosen by --settings / LOOPLINE_SETTINGS with the --pref overrides.
 void InstallPrefs(const TCliOptions& options);

@@ -8,7 +8,9 @@
 using json = nlohmann::ordered_json;
 
 namespace {
-std::string U8(const QString& s) { return s.toStdString(); }
+std::string U8(const QString& s) {
+    return s.toStdString();
+}
 
 json InfoJson(const TSessionData& i) {
     return json{{"TrackStateUnknown", i.TrackStateUnknown},
@@ -50,8 +52,7 @@ json Strings(const QStringList& list) {
 json ClipJson(const TClipData& c) {
     json reasons = json::array();
     for (int n = 1; n <= ReasonCount; ++n)
-        if (c.Reasons[n])
-            reasons.push_back(n);
+        if (c.Reasons[n]) reasons.push_back(n);
     return json{{"TrackName", U8(c.TrackName)},
                 {"Channel", c.Channel},
                 {"Unmuted", c.Unmuted},
@@ -127,8 +128,10 @@ json SessionJson(const TPTSessionData& s, int result) {
     for (const auto& t : s.Tracks)
         tracks.push_back(TrackJson(t));
     for (const auto& m : s.Markers)
-        markers.push_back(
-            {{"Number", m.Number}, {"Location", U8(m.Location)}, {"Name", U8(m.Name)}, {"Comments", U8(m.Comments)}});
+        markers.push_back({{"Number", m.Number},
+                           {"Location", U8(m.Location)},
+                           {"Name", U8(m.Name)},
+                           {"Comments", U8(m.Comments)}});
     for (const auto& sc : s.Scenes)
         scenes.push_back({{"Scene", U8(sc.Scene)},
                           {"Description", U8(sc.Description)},
@@ -158,12 +161,13 @@ json SessionJson(const TPTSessionData& s, int result) {
 QString Cell(const QString& s, int width) {
     QString t = s;
     t.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
-    if (t.size() > width)
-        t = t.left(width - 1) + QChar(0x2026);
+    if (t.size() > width) t = t.left(width - 1) + QChar(0x2026);
     return t.leftJustified(width) + u' ';
 }
 
-QString YesNo(bool b) { return b ? "yes" : ""; }
+QString YesNo(bool b) {
+    return b ? "yes" : "";
+}
 
 QString SessionTable(const TPTSessionData& s) {
     const TSessionData& i = s.Info;
@@ -185,47 +189,43 @@ QString SessionTable(const TPTSessionData& s) {
                .arg(s.SceneListCount());
 
     out += Cell("#", 4) + Cell("Track", 28) + Cell("Character", 20) + Cell("Tag", 8) + Cell("Actor", 18) +
-           Cell("Cues", 5) + Cell("ADD", 4) + Cell("TBW", 4) + Cell("Flag", 4) + Cell("Dups", 4) + Cell("Held", 4) +
-           Cell("Incl", 4) + "\n";
+           Cell("Cues", 5) + Cell("ADD", 4) + Cell("TBW", 4) + Cell("Flag", 4) + Cell("Dups", 4) +
+           Cell("Held", 4) + Cell("Incl", 4) + "\n";
     for (int t = 0; t < s.TrackCount(); ++t) {
         const TTrackData& tr = s.Tracks[t];
-        out += Cell(QString::number(t + 1), 4) + Cell(tr.Name, 28) + Cell(tr.Character, 20) + Cell(tr.Tag, 8) +
-               Cell(tr.Actor, 18) + Cell(QString::number(tr.Clips.size()), 5) + Cell(QString::number(tr.AddCount), 4) +
-               Cell(QString::number(tr.TBWCount), 4) + Cell(QString::number(tr.FlagsCount), 4) +
-               Cell(QString::number(tr.DupCount), 4) + Cell(YesNo(tr.Held), 4) + Cell(YesNo(tr.Included), 4) + "\n";
+        out += Cell(QString::number(t + 1), 4) + Cell(tr.Name, 28) + Cell(tr.Character, 20) +
+               Cell(tr.Tag, 8) + Cell(tr.Actor, 18) + Cell(QString::number(tr.Clips.size()), 5) +
+               Cell(QString::number(tr.AddCount), 4) + Cell(QString::number(tr.TBWCount), 4) +
+               Cell(QString::number(tr.FlagsCount), 4) + Cell(QString::number(tr.DupCount), 4) +
+               Cell(YesNo(tr.Held), 4) + Cell(YesNo(tr.Included), 4) + "\n";
     }
     out += "\n";
     for (int t = 0; t < s.TrackCount(); ++t) {
         const TTrackData& tr = s.Tracks[t];
-        if (tr.Clips.isEmpty())
-            continue;
+        if (tr.Clips.isEmpty()) continue;
         out += QString("%1. %2\n").arg(t + 1).arg(tr.Name);
         for (const auto& c : tr.Clips) {
             QString marks;
-            if (c.Add)
-                marks += "ADD ";
-            if (c.TBW)
-                marks += "TBW ";
-            if (!c.Flag.isEmpty())
-                marks += "F:" + c.Flag + " ";
-            if (c.Priority)
-                marks += "P" + QString::number(c.Priority) + " ";
-            if (!c.SuppCues.isEmpty())
-                marks += "SUP:" + c.SuppCues.join(',') + " ";
-            out += "    " + Cell(c.CueNumber, 14) + Cell(c.StartTC, 11) + Cell(c.EndTC, 11) + Cell(c.Scene, 6) +
-                   Cell(c.Name.trimmed(), 44) + marks.trimmed() + "\n";
+            if (c.Add) marks += "ADD ";
+            if (c.TBW) marks += "TBW ";
+            if (!c.Flag.isEmpty()) marks += "F:" + c.Flag + " ";
+            if (c.Priority) marks += "P" + QString::number(c.Priority) + " ";
+            if (!c.SuppCues.isEmpty()) marks += "SUP:" + c.SuppCues.join(',') + " ";
+            out += "    " + Cell(c.CueNumber, 14) + Cell(c.StartTC, 11) + Cell(c.EndTC, 11) +
+                   Cell(c.Scene, 6) + Cell(c.Name.trimmed(), 44) + marks.trimmed() + "\n";
         }
     }
     if (!s.Scenes.isEmpty()) {
         out += "\nScenes\n";
         for (const auto& sc : s.Scenes)
-            out += "    " + Cell(sc.Scene, 10) + Cell(sc.StartTC, 11) + Cell(sc.EndTC, 11) + sc.Description + "\n";
+            out += "    " + Cell(sc.Scene, 10) + Cell(sc.StartTC, 11) + Cell(sc.EndTC, 11) + sc.Description +
+                   "\n";
     }
     if (!s.Problems.isEmpty()) {
         out += QString("\n%1 problem(s)\n").arg(s.Problems.size());
         for (const auto& p : s.Problems)
-            out += "    " + Cell(QString::number(p.LineNumber), 5) + Cell(p.TrackName, 24) + Cell(p.ErrorText, 40) +
-                   p.LineText + "\n";
+            out += "    " + Cell(QString::number(p.LineNumber), 5) + Cell(p.TrackName, 24) +
+                   Cell(p.ErrorText, 40) + p.LineText + "\n";
     }
     if (!s.TagClashes.isEmpty() || !s.CharacterClashes.isEmpty())
         out += QString("\nClashes: tags %1; characters %2\n")
@@ -246,8 +246,7 @@ int RunInspect(const QStringList& args) {
     TPTSessionData session;
     int status = ExitDone;
     const uint8_t result = OpenSession(session, options, status);
-    if (status != ExitDone)
-        return status;
+    if (status != ExitDone) return status;
     session.BuildReasonTexts();
     if (options.Has("json"))
         PrintOut(QString::fromStdString(SessionJson(session, result).dump(2)) + "\n");

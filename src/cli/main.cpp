@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
         return ExitDone;
     }
     for (const TCommand& c : Commands) {
-        if (args[0] != QLatin1String(c.name))
-            continue;
+        if (args[0] != QLatin1String(c.name)) continue;
         try {
             return c.run(args);
         } catch (const EUsage& e) {

@@ -30,8 +30,7 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
     const QDir root(folder);
     const QString self = QFileInfo(zipPath).absoluteFilePath();
     QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).absoluteFilePath() != self) names.append(root.relativeFilePath(path));

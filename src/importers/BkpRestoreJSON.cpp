@@ -260,8 +260,7 @@ void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
         // Every store write is flushed to disk: skip the ones that change nothing.
-        if (Prefs().ADRReason(n).Value() != text)
-            Prefs().ADRReason(n).SetValue(text);
+        if (Prefs().ADRReason(n).Value() != text) Prefs().ADRReason(n).SetValue(text);
         session.SetReasonText(n, text);
     }
 }

@@ -22,14 +22,16 @@ const QString TrackNamePrefix = "TRACK NAME:\t";
 const QString CommentsPrefix = "COMMENTS:\t";
 const QString StatePrefix = "STATE: ";
 const QString ClipHeaderPrefix = "CHANNEL \tEVENT";
-const QString StandardClipHeader =
-    "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND TIME      \tDURATION      \tSTATE";
+const QString StandardClipHeader = "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND "
+                                   "TIME      \tDURATION      \tSTATE";
 const QString SessionNamePrefix = "SESSION NAME:\t";
 const QString SampleRatePrefix = "SAMPLE RATE:\t";
 const QString StartTimecodePrefix = "SESSION START TIMECODE:\t";
 const QString TimecodeFormatPrefix = "TIMECODE FORMAT:\t";
 
-bool IsBlank(const QString& line) { return TrimControl(line).isEmpty(); }
+bool IsBlank(const QString& line) {
+    return TrimControl(line).isEmpty();
+}
 
 // A line in the raw file may hold a whole (huge) binary blob; splitting is linear.
 QStringList SplitLines(const QString& text) {
@@ -40,31 +42,26 @@ QStringList SplitLines(const QString& text) {
         const QChar c = text[i];
         if (c == u'\r' || c == u'\n') {
             out.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n)
-        out.append(text.mid(start));
+    if (start < n) out.append(text.mid(start));
     return out;
 }
 
 bool StartsMarkerRow(const QString& line) {
     const qsizetype tab = line.indexOf(u'\t');
-    if (tab < 0)
-        return false;
+    if (tab < 0) return false;
     const QString first = TrimControl(line.left(tab));
     return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
 }
 
 bool KeepTrackName(const QString& name, bool onlyADR) {
-    if (!onlyADR)
-        return true;
+    if (!onlyADR) return true;
     const qsizetype open = name.indexOf(u'[');
     const qsizetype close = name.indexOf(u']');
-    if (open >= 0 && close >= 0 && open < close)
-        return true;
+    if (open >= 0 && close >= 0 && open < close) return true;
     const QString upper = name.toUpper();
     return upper == u"[PRODINFO]" || upper == u"=PRODINFO=" || upper == u"=SCENENOS=";
 }
@@ -72,14 +69,10 @@ bool KeepTrackName(const QString& name, bool onlyADR) {
 
 int TextImportCodePage() {
     const TPrefs& p = Prefs();
-    if (p.TextEncodingSystem.Value())
-        return SystemTextCodePage();
-    if (p.TextEncodingMac.Value())
-        return CodePageMacRoman;
-    if (p.TextEncodingWindows.Value())
-        return CodePageWindows1252;
-    if (p.TextEncodingUTF8.Value())
-        return CodePageUTF8;
+    if (p.TextEncodingSystem.Value()) return SystemTextCodePage();
+    if (p.TextEncodingMac.Value()) return CodePageMacRoman;
+    if (p.TextEncodingWindows.Value()) return CodePageWindows1252;
+    if (p.TextEncodingUTF8.Value()) return CodePageUTF8;
     return CodePageMacRoman;
 }
 
@@ -122,10 +115,8 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
     // Keeps (or drops) lines from i up to and including the first blank line; returns the next index.
     auto throughBlank = [&](int i, bool kept) {
         for (; i < n; ++i) {
-            if (kept)
-                keep(i);
-            if (IsBlank(raw[i]))
-                return i + 1;
+            if (kept) keep(i);
+            if (IsBlank(raw[i])) return i + 1;
         }
         return n;
     };
@@ -161,8 +152,8 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                         QString row = raw[i++];
                         qsizetype tabs = row.count(u'\t');
                         // A truncated row must not swallow the rest of the block or the next track.
-                        while (tabs < headerTabs && i < n && !IsBlank(raw[i]) && !raw[i].startsWith(TrackNamePrefix) &&
-                               !raw[i].startsWith(MarkersHeading)) {
+                        while (tabs < headerTabs && i < n && !IsBlank(raw[i]) &&
+                               !raw[i].startsWith(TrackNamePrefix) && !raw[i].startsWith(MarkersHeading)) {
                             tabs += raw[i].count(u'\t');
                             row += raw[i++];
                         }
@@ -170,12 +161,10 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                         lineNumbers.append(first + 1);
                         continue;
                     }
-                    if (raw[i].startsWith(StandardClipHeader))
-                        headerTabs = raw[i].count(u'\t');
+                    if (raw[i].startsWith(StandardClipHeader)) headerTabs = raw[i].count(u'\t');
                     const bool blank = IsBlank(raw[i]);
                     keep(i++);
-                    if (blank)
-                        break;
+                    if (blank) break;
                 }
             }
         } else if (line.startsWith(MarkersHeading)) {
@@ -214,8 +203,7 @@ bool TOrnTEXT::ReadHeader() {
             ++found;
         }
     }
-    if (found < 4)
-        return false;
+    if (found < 4) return false;
 
     auto number = [this](const QString& text, int line, const char* what) {
         bool ok = false;
@@ -229,8 +217,9 @@ bool TOrnTEXT::ReadHeader() {
     };
     sampleRate = RoundHalfEven(number(sampleRateText, sampleRateLine, "sample rate"));
     dropFrame = timecodeFormat.contains(u"Drop");
-    frameRate = number(timecodeFormat.left(std::max<qsizetype>(0, timecodeFormat.size() - (dropFrame ? 11 : 5))),
-                       formatLine, "frame rate in the timecode format");
+    frameRate =
+        number(timecodeFormat.left(std::max<qsizetype>(0, timecodeFormat.size() - (dropFrame ? 11 : 5))),
+               formatLine, "frame rate in the timecode format");
     return true;
 }
 
@@ -257,15 +246,13 @@ void TOrnTEXT::ReadMarkers() {
         while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i]))
             row += u' ' + lines[i++];
         const QStringList cols = row.split(u'\t');
-        if (cols.size() <= 5)
-            continue;
+        if (cols.size() <= 5) continue;
         const QString number = TrimControl(cols[0]);
         const QString location = TrimControl(cols[1]);
         const QString comments = TrimControl(cols.value(commentsCol));
         // Pro Tools writes further lines of a multi-line comment as rows without number or location.
         if (number.isEmpty() && location.isEmpty() && !markers.isEmpty()) {
-            if (!comments.isEmpty())
-                markers.last().Comments += u' ' + comments;
+            if (!comments.isEmpty()) markers.last().Comments += u' ' + comments;
             continue;
         }
         TTextMarkerData m;
@@ -282,8 +269,7 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
     const int n = int(lines.size());
     int i = trackListingLine;
     while (i < n) {
-        if (lines[i].startsWith(MarkersHeading))
-            break;
+        if (lines[i].startsWith(MarkersHeading)) break;
         if (!lines[i].startsWith(TrackNamePrefix)) {
             ++i;
             continue;
@@ -317,16 +303,14 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
     }
 }
 
-void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int, bool loadMuted) {
-    if (row.count(u'\t') != headerTabs)
-        return;
+void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int,
+                           bool loadMuted) {
+    if (row.count(u'\t') != headerTabs) return;
     const QStringList cols = row.split(u'\t');
-    if (TrimControl(cols[0]) != u"1")
-        return;
+    if (TrimControl(cols[0]) != u"1") return;
     TTextClipData c;
     c.Unmuted = cols.size() < 7 || TrimControl(cols[6]) == u"Unmuted";
-    if (!c.Unmuted && !loadMuted)
-        return;
+    if (!c.Unmuted && !loadMuted) return;
     c.Name = TrimControl(cols.value(2));
     c.StartTC = TrimControl(cols.value(3));
     c.EndTC = TrimControl(cols.value(4));
@@ -349,8 +333,7 @@ void TOrnTEXT::FoldFades() {
         kept.reserve(clips.size());
         for (qsizetype j = clips.size() - 1; j >= 0; --j) {
             TTextClipData c = clips[j];
-            if (c.Kind == ckFadeIn)
-                continue;
+            if (c.Kind == ckFadeIn) continue;
             if (c.Kind == ckClip) {
                 bool changed = false;
                 if (j > 0 && (clips[j - 1].Kind == ckCrossFade || clips[j - 1].Kind == ckFadeIn)) {

@@ -33,7 +33,7 @@ struct TTextMarkerData {
 };
 
 class TOrnTEXT : public IImporter {
-public:
+  public:
     // Reads the report from memory instead of a file (the fuzzer and tests use this).
     uint8_t LoadFromBytes(const QByteArray& bytes, const QString& fileName);
 
@@ -69,13 +69,14 @@ public:
     bool Prepare(const QString&) override { return true; }
     uint8_t Load(const QString& fileName) override;
 
-private:
+  private:
     const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
     void CollectLines(const QStringList& raw, bool onlyADR);
     bool ReadHeader();
     void ReadMarkers();
     void ReadTracks(bool loadMuted);
-    void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int lineIndex, bool loadMuted);
+    void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int lineIndex,
+                     bool loadMuted);
     void FoldFades();
 
     QString fileName;

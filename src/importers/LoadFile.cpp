@@ -6,21 +6,17 @@
 #include <QFileInfo>
 
 std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
-    if (extension == u".txt")
-        return std::make_unique<TOrnTEXT>();
-    if (extension == u".ptx")
-        return std::make_unique<TOrnPTX>();
+    if (extension == u".txt") return std::make_unique<TOrnTEXT>();
+    if (extension == u".ptx") return std::make_unique<TOrnPTX>();
     return nullptr;
 }
 
 uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host,
                  QString* failureReason) {
     std::unique_ptr<IImporter> reader = CreateImporter(extension);
-    if (!reader)
-        return 3;
+    if (!reader) return 3;
     const uint8_t result = session.LoadWith(*reader, path, host);
-    if (result == 2 && failureReason)
-        *failureReason = reader->LoadFailureReason();
+    if (result == 2 && failureReason) *failureReason = reader->LoadFailureReason();
     return result;
 }
 

@@ -10,8 +10,8 @@ std::unique_ptr<IImporter> CreateImporter(const QString& extension);
 // Loads a session file into the model with the reader its extension selects.
 // Returns 0 cancelled, 1 loaded, 2 unreadable, 3 unknown format. Errors propagate as ELooplineError.
 // When the reader refuses the file (2), failureReason gets its reason when it gives one.
-uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host = nullptr,
-                 QString* failureReason = nullptr);
+uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension,
+                 TLoadHost* host = nullptr, QString* failureReason = nullptr);
 
 // The extension of a path as the loader compares it: from the last point of the file name on.
 QString FileExtension(const QString& path);

@@ -44,37 +44,32 @@ TConverter OpenConverter(int codePage) {
 } // namespace
 
 QString DecodeCodePage(const QByteArray& bytes, int codePage) {
-    if (codePage == CodePageUTF8)
-        return QString::fromUtf8(bytes);
+    if (codePage == CodePageUTF8) return QString::fromUtf8(bytes);
     TConverter conv = OpenConverter(codePage);
-    if (!conv)
-        return QString::fromLatin1(bytes);
+    if (!conv) return QString::fromLatin1(bytes);
     QString out;
     out.resize(bytes.size() * 2 + 16);
     UErrorCode err = U_ZERO_ERROR;
     const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
                                     bytes.constData(), int32_t(bytes.size()), &err);
-    if (U_FAILURE(err))
-        return QString::fromLatin1(bytes);
+    if (U_FAILURE(err)) return QString::fromLatin1(bytes);
     out.resize(n);
     return out;
 }
 
 QByteArray EncodeCodePage(const QString& text, int codePage) {
-    if (codePage == CodePageUTF8)
-        return text.toUtf8();
+    if (codePage == CodePageUTF8) return text.toUtf8();
     TConverter conv = OpenConverter(codePage);
-    if (!conv)
-        return text.toLatin1();
+    if (!conv) return text.toLatin1();
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setSubstChars(conv.get(), "?", 1, &err);
     err = U_ZERO_ERROR;
     QByteArray out;
     out.resize(text.size() * 4 + 16);
-    const int32_t n = ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()),
-                                      reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &err);
-    if (U_FAILURE(err))
-        return text.toLatin1();
+    const int32_t n =
+        ucnv_fromUChars(conv.get(), out.data(), int32_t(out.size()),
+                        reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &err);
+    if (U_FAILURE(err)) return text.toLatin1();
     out.resize(n);
     return out;
 }

@@ -15,10 +15,12 @@ enum ClipKind : uint8_t {
     ckPTXClip2 = 5, // second clip table of a .ptx
 };
 
-inline bool IsFadeKind(uint8_t kind) { return kind >= ckCrossFade && kind <= ckFadeIn; }
+inline bool IsFadeKind(uint8_t kind) {
+    return kind >= ckCrossFade && kind <= ckFadeIn;
+}
 
 class IImporter {
-public:
+  public:
     virtual ~IImporter() = default;
     virtual QString GetSessionName() = 0;
     virtual int32_t GetTrackCount() = 0;
@@ -57,7 +59,7 @@ public:
 
 // What a load shows of itself: the GUI opens its progress window, the CLI prints to stderr.
 class TLoadHost {
-public:
+  public:
     virtual ~TLoadHost() = default;
     virtual void ShowProgress(const QStringList& lines) = 0;
     virtual void CloseProgress() = 0;

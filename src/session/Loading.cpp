@@ -14,7 +14,7 @@ namespace {
 // comparison) in logarithmic time. Coverage is constant between consecutive boundary
 // texts, so each elementary span is painted once with the lowest covering index.
 class TFirstCover {
-public:
+  public:
     template <class List, class StartOf, class EndOf>
     TFirstCover(const List& items, StartOf startOf, EndOf endOf) {
         for (const auto& it : items) {
@@ -52,12 +52,11 @@ public:
     int32_t Find(const QString& x) const {
         // The span whose lower bound is the last one <= x.
         auto it = std::upper_bound(bounds.begin(), bounds.end(), x);
-        if (it == bounds.begin())
-            return -1;
+        if (it == bounds.begin()) return -1;
         return owner[int32_t(it - bounds.begin()) - 1];
     }
 
-private:
+  private:
     int32_t Position(const QString& s) const {
         return int32_t(std::lower_bound(bounds.begin(), bounds.end(), s) - bounds.begin());
     }
@@ -73,14 +72,12 @@ uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHo
         bool shown = false;
         ~TRelease() {
             self->Importer = nullptr;
-            if (shown && host)
-                host->CloseProgress();
+            if (shown && host) host->CloseProgress();
         }
     } release{this, host};
 
     Importer = &reader;
-    if (!reader.Prepare(path))
-        return 0;
+    if (!reader.Prepare(path)) return 0;
     if (host) {
         host->ShowProgress({QString(), "Loading session: " + path});
         release.shown = true;
@@ -88,8 +85,7 @@ uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHo
     // The reader parses before the model is cleared, so a file that cannot be read
     // leaves the session that was open (and its unsaved edits) as it was.
     const uint8_t result = reader.Load(path);
-    if (result != 1)
-        return result;
+    if (result != 1) return result;
     Clear();
     Info.Path = path;
     LoadTracks();
@@ -154,10 +150,8 @@ void TPTSessionData::LoadTracks() {
         t.Visible = r.GetTrackVisible(i);
         const int32_t clipCount = r.GetClipCount(i);
         for (int32_t j = 0; j < clipCount; ++j)
-            if (!IsFadeKind(r.GetClipKind(i, j)))
-                LoadClip(i, j, t);
-        if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty())
-            Tracks.append(t);
+            if (!IsFadeKind(r.GetClipKind(i, j))) LoadClip(i, j, t);
+        if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(t);
     }
 }
 
@@ -165,8 +159,7 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     IImporter& r = *Importer;
     TClipData c;
     c.Unmuted = r.GetClipUnmuted(i, j);
-    if (!c.Unmuted && !Prefs().LoadMutedClips.Value())
-        return;
+    if (!c.Unmuted && !Prefs().LoadMutedClips.Value()) return;
     c.Name = r.GetClipName(i, j);
     c.StartTC = r.GetClipStart(i, j);
     c.FadeInTC = r.GetClipFadeIn(i, j);
@@ -180,15 +173,11 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     c.Character = track.Character;
     c.Tag = track.Tag;
     ParseClipMarkup(c);
-    if (c.Unbalanced)
-        Problems.append({i, c.TrackName, UnbalancedProblemText, c.Name});
+    if (c.Unbalanced) Problems.append({i, c.TrackName, UnbalancedProblemText, c.Name});
     track.Clips.append(c);
-    if (c.TBW)
-        ++track.TBWCount;
-    if (!c.Flag.isEmpty())
-        ++track.FlagsCount;
-    if (c.Add)
-        ++track.AddCount;
+    if (c.TBW) ++track.TBWCount;
+    if (!c.Flag.isEmpty()) ++track.FlagsCount;
+    if (c.Add) ++track.AddCount;
 }
 
 void TPTSessionData::PostLoad() {
@@ -217,17 +206,13 @@ void TPTSessionData::ReadProductionInfo(const QList<TClipData>& clips) {
     QHash<QString, QString> values;
     for (const auto& c : clips) {
         const qsizetype eq = c.Name.indexOf(u'=');
-        if (eq < 0)
-            continue;
+        if (eq < 0) continue;
         const QString key = c.Name.left(eq).toCaseFolded();
-        if (!values.contains(key))
-            values.insert(key, c.Name.mid(eq + 1));
+        if (!values.contains(key)) values.insert(key, c.Name.mid(eq + 1));
     }
     auto value = [&](const char* key) { return values.value(QString::fromLatin1(key).toCaseFolded()); };
-    if (const QString v = value("Supervisor"); !v.isEmpty())
-        Info.Supervisor = v;
-    if (const QString v = value("Title"); !v.isEmpty())
-        Info.Title = v;
+    if (const QString v = value("Supervisor"); !v.isEmpty()) Info.Supervisor = v;
+    if (const QString v = value("Title"); !v.isEmpty()) Info.Title = v;
     Info.Episode = value("Episode");
     Info.Reel = value("Reel");
     Info.Cut = value("Cut");
@@ -250,8 +235,7 @@ void TPTSessionData::JoinAppendedClips() {
         bool any = false;
         for (qsizetype j = 1; j < t.Clips.size() && !any; ++j)
             any = t.Clips[j].AP;
-        if (!any)
-            continue;
+        if (!any) continue;
         QList<TClipData> joined;
         joined.reserve(t.Clips.size());
         for (qsizetype j = 0; j < t.Clips.size(); ++j) {
@@ -280,18 +264,15 @@ void TPTSessionData::MergeDupTracks() {
 
     for (int32_t d = 0; d < Tracks.size(); ++d) {
         TTrackData& dup = Tracks[d];
-        if (dup.DupBaseName.isEmpty())
-            continue;
+        if (dup.DupBaseName.isEmpty()) continue;
         // The first other track with that name.
         int32_t b = firstByName.value(dup.DupBaseName, -1);
         if (b == d) {
             b = -1;
             for (int32_t k = d + 1; k < Tracks.size() && b < 0; ++k)
-                if (Tracks[k].Name == dup.DupBaseName)
-                    b = k;
+                if (Tracks[k].Name == dup.DupBaseName) b = k;
         }
-        if (b < 0)
-            continue;
+        if (b < 0) continue;
         TTrackData& base = Tracks[b];
         base.TBWCount += dup.TBWCount;
         base.AddCount += dup.AddCount;
@@ -319,34 +300,29 @@ void TPTSessionData::MergeDupTracks() {
             base.Clips.append(c);
         }
         for (int32_t k = before; k < base.Clips.size(); ++k)
-            if (!index.contains(base.Clips[k].StartTC))
-                index.insert(base.Clips[k].StartTC, k);
+            if (!index.contains(base.Clips[k].StartTC)) index.insert(base.Clips[k].StartTC, k);
         dup.Clips.clear();
         dup.MergedAway = true;
     }
     Tracks.removeIf([](const TTrackData& t) { return t.MergedAway; });
     for (int32_t i = 0; i < Tracks.size(); ++i)
-        if (Tracks[i].DupCount > 0)
-            SortClipsByTC(Tracks, i);
+        if (Tracks[i].DupCount > 0) SortClipsByTC(Tracks, i);
 }
 
 void TPTSessionData::FoldSupplementaryCues() {
     for (auto& t : Tracks) {
-        if (t.DupCount == 0)
-            continue;
+        if (t.DupCount == 0) continue;
         bool any = false;
         for (const auto& c : t.Clips)
             any = any || c.Sup;
-        if (!any)
-            continue;
-        const TFirstCover cover(t.Clips, [](const TClipData& c) { return c.StartTC; },
-                                [](const TClipData& c) { return c.EndTC; });
+        if (!any) continue;
+        const TFirstCover cover(
+            t.Clips, [](const TClipData& c) { return c.StartTC; },
+            [](const TClipData& c) { return c.EndTC; });
         for (const auto& s : std::as_const(t.Clips)) {
-            if (!s.Sup)
-                continue;
+            if (!s.Sup) continue;
             const int32_t k = cover.Find(s.StartTC);
-            if (k >= 0)
-                t.Clips[k].SuppCues.append(s.StartTC);
+            if (k >= 0) t.Clips[k].SuppCues.append(s.StartTC);
         }
         t.Clips.removeIf([](const TClipData& c) { return c.Sup; });
     }
@@ -381,12 +357,11 @@ void TPTSessionData::FindClashes() {
 }
 
 void TPTSessionData::AssignScenes() {
-    const TFirstCover cover(Scenes, [](const TSceneData& s) { return s.StartTC; },
-                            [](const TSceneData& s) { return s.EndTC; });
+    const TFirstCover cover(
+        Scenes, [](const TSceneData& s) { return s.StartTC; }, [](const TSceneData& s) { return s.EndTC; });
     for (auto& t : Tracks)
         for (auto& c : t.Clips) {
-            if (c.SceneTagged)
-                continue;
+            if (c.SceneTagged) continue;
             const int32_t k = cover.Find(c.StartTC);
             c.Scene = k >= 0 ? Scenes[k].Scene : QString();
             c.SceneDescription = k >= 0 ? Scenes[k].Description : QString();

@@ -4,7 +4,7 @@
 
 // The one error type that propagates: its message names the file and the cause.
 class ELooplineError : public std::runtime_error {
-public:
+  public:
     explicit ELooplineError(const QString& message)
         : std::runtime_error(message.toStdString()), Message(message) {}
     QString Message;

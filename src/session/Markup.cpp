@@ -5,15 +5,16 @@
 const char* const UnbalancedProblemText = "unbalanced ADR Tag characters [ ] { }";
 
 namespace {
-bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool IsDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // Removes the first {...} from text when the braces are in order; returns whether it did
 // and hands back the content between them.
 bool TakeBraces(QString& text, QString& inside) {
     const int open = text.indexOf(u'{');
     const int close = text.indexOf(u'}');
-    if (open < 0 || close < 0 || close < open)
-        return false;
+    if (open < 0 || close < 0 || close < open) return false;
     inside = text.mid(open + 1, close - open - 1);
     text.remove(open, close - open + 1);
     return true;
@@ -21,8 +22,7 @@ bool TakeBraces(QString& text, QString& inside) {
 
 void ApplySceneTag(TClipData& clip, QString t) {
     QString description;
-    if (TakeBraces(t, description))
-        clip.SceneDescription = TrimControl(description);
+    if (TakeBraces(t, description)) clip.SceneDescription = TrimControl(description);
     clip.Scene = TrimControl(t.mid(1));
     clip.SceneTagged = true;
 }
@@ -43,28 +43,33 @@ void ApplyTag(TClipData& clip, const QString& tag) {
     else {
         const QString rest = tag.mid(1);
         switch (tag[0].unicode()) {
-        case u'C': case u'c':
+        case u'C':
+        case u'c':
             clip.CustomCue = TrimControl(rest);
             break;
-        case u'F': case u'f':
+        case u'F':
+        case u'f':
             clip.Flag = TrimControl(rest);
             break;
-        case u'P': case u'p':
+        case u'P':
+        case u'p':
             clip.Priority = StrToInt16Def(rest, 0);
             break;
-        case u'R': case u'r':
+        case u'R':
+        case u'r':
             if (IsDigit(tag[1])) {
                 const int n = StrToIntDef(rest, 0);
-                if (n >= 1 && n <= ReasonCount)
-                    clip.Reasons[n] = true;
+                if (n >= 1 && n <= ReasonCount) clip.Reasons[n] = true;
             } else {
                 clip.CustomReason = TrimControl(tag.mid(2));
             }
             break;
-        case u'S': case u's':
+        case u'S':
+        case u's':
             ApplySceneTag(clip, tag);
             break;
-        case u'T': case u't':
+        case u'T':
+        case u't':
             clip.ETA = StrToInt16Def(rest, 0);
             break;
         default:
@@ -103,8 +108,7 @@ void ParseClipMarkup(TClipData& clip) {
     }
 
     QString note;
-    if (TakeBraces(rest, note))
-        clip.Note = note;
+    if (TakeBraces(rest, note)) clip.Note = note;
     clip.Name = rest;
 }
 
@@ -146,8 +150,7 @@ void InitTrackFromName(TTrackData& track, const QString& name) {
     s.remove(open, close - open + 1);
 
     QString actor;
-    if (TakeBraces(s, actor))
-        track.Actor = TrimControl(actor);
+    if (TakeBraces(s, actor)) track.Actor = TrimControl(actor);
 
     TClipData scratch;
     scratch.Name = s;
@@ -159,38 +162,24 @@ void InitTrackFromName(TTrackData& track, const QString& name) {
 
 QString ComposeClipName(const TClipData& c) {
     QString s = c.Name;
-    if (!c.Note.isEmpty())
-        s += u'{' + c.Note + u'}';
-    if (!c.Flag.isEmpty())
-        s += "[F" + c.Flag + u']';
-    if (!c.Scene.isEmpty())
-        s += "[S" + c.Scene + u']';
-    if (!c.CustomCue.isEmpty())
-        s += "[C" + c.CustomCue + u']';
-    if (c.Priority != 0)
-        s += "[P" + QString::number(c.Priority) + u']';
-    if (c.ETA != 0)
-        s += "[T" + QString::number(c.ETA) + u']';
-    if (c.TBW)
-        s += "[TBW]";
-    if (c.Add)
-        s += "[ADD]";
-    if (c.Extra)
-        s += "[X]";
-    if (c.Sup)
-        s += "[SUP]";
-    if (c.AP)
-        s += "[AP]";
-    if (!c.CustomReason.isEmpty())
-        s += "[R-" + c.CustomReason + u']';
+    if (!c.Note.isEmpty()) s += u'{' + c.Note + u'}';
+    if (!c.Flag.isEmpty()) s += "[F" + c.Flag + u']';
+    if (!c.Scene.isEmpty()) s += "[S" + c.Scene + u']';
+    if (!c.CustomCue.isEmpty()) s += "[C" + c.CustomCue + u']';
+    if (c.Priority != 0) s += "[P" + QString::number(c.Priority) + u']';
+    if (c.ETA != 0) s += "[T" + QString::number(c.ETA) + u']';
+    if (c.TBW) s += "[TBW]";
+    if (c.Add) s += "[ADD]";
+    if (c.Extra) s += "[X]";
+    if (c.Sup) s += "[SUP]";
+    if (c.AP) s += "[AP]";
+    if (!c.CustomReason.isEmpty()) s += "[R-" + c.CustomReason + u']';
     for (int n = 1; n <= ReasonCount; ++n)
-        if (c.Reasons[n])
-            s += "[R" + QString::number(n) + u']';
+        if (c.Reasons[n]) s += "[R" + QString::number(n) + u']';
     if (s.size() > 242) {
         s.truncate(242);
         // Never leave half of a surrogate pair: it is no character in any encoding.
-        if (s.back().isHighSurrogate())
-            s.chop(1);
+        if (s.back().isHighSurrogate()) s.chop(1);
     }
     while (s.endsWith(u'.'))
         s.chop(1);

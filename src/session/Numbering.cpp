@@ -27,8 +27,7 @@ QString TPTSessionData::CuePrefix(const QString& tag) const {
 
 void TPTSessionData::NumberTrackCues(int32_t track) {
     TTrackData& t = TrackAt(track);
-    if (t.IsMarkerTrack)
-        return;
+    if (t.IsMarkerTrack) return;
     const QString prefix =
         (!t.IsADRTrack && Prefs().UseTrackNameAsBackup.Value()) ? CuePrefix(t.Character) : CuePrefix(t.Tag);
     int32_t n = 0;
@@ -41,10 +40,8 @@ void TPTSessionData::NumberTrackCues(int32_t track) {
             c.CueNumber = prefix + c.CustomCue;
         } else if (!c.Extra) {
             c.CueNumber = prefix + QString::asprintf("%3.3d", t.CueSeed + n);
-            if (!c.AltChar.isNull())
-                c.CueNumber += c.AltChar;
-            if (i + 1 < count && t.Clips[i + 1].AltChar.isNull())
-                ++n;
+            if (!c.AltChar.isNull()) c.CueNumber += c.AltChar;
+            if (i + 1 < count && t.Clips[i + 1].AltChar.isNull()) ++n;
             x = 1;
         } else {
             c.CueNumber = prefix + QString::asprintf("%3.3dx%d", t.CueSeed + n, x);
@@ -56,21 +53,17 @@ void TPTSessionData::NumberTrackCues(int32_t track) {
 void TPTSessionData::NumberAllCues() {
     for (int32_t i = 0; i < Tracks.size(); ++i)
         NumberTrackCues(i);
-    if (OnUpdateCueNumbers)
-        OnUpdateCueNumbers();
+    if (OnUpdateCueNumbers) OnUpdateCueNumbers();
 }
 
 void TPTSessionData::BuildReasonTexts() {
     for (auto& t : Tracks) {
-        if (!t.Included)
-            continue;
+        if (!t.Included) continue;
         for (auto& c : t.Clips) {
             QString text = c.CustomReason;
             for (int r = 1; r <= ReasonCount; ++r) {
-                if (!c.Reasons[r])
-                    continue;
-                if (!text.isEmpty())
-                    text += ", ";
+                if (!c.Reasons[r]) continue;
+                if (!text.isEmpty()) text += ", ";
                 text += GetReasonText(r);
             }
             c.ReasonText = text;
@@ -106,13 +99,11 @@ void SortByKey(QList<TClipData>& clips, int mode) {
     std::vector<TCueKey> keys;
     keys.reserve(size_t(clips.size()));
     for (qsizetype i = 0; i < clips.size(); ++i)
-        keys.push_back({PrimaryKey(clips[i], mode), TimecodeDigits(clips[i].StartTC), clips[i].AltChar.unicode(),
-                        int32_t(i)});
+        keys.push_back({PrimaryKey(clips[i], mode), TimecodeDigits(clips[i].StartTC),
+                        clips[i].AltChar.unicode(), int32_t(i)});
     std::stable_sort(keys.begin(), keys.end(), [](const TCueKey& a, const TCueKey& b) {
-        if (a.primary != b.primary)
-            return a.primary < b.primary;
-        if (a.tc != b.tc)
-            return a.tc < b.tc;
+        if (a.primary != b.primary) return a.primary < b.primary;
+        if (a.tc != b.tc) return a.tc < b.tc;
         return a.alt < b.alt;
     });
     QList<TClipData> sorted;
@@ -124,17 +115,20 @@ void SortByKey(QList<TClipData>& clips, int mode) {
 } // namespace
 
 // Stable sorts, so equal cues keep their order on every platform.
-void SortClips(QList<TTrackData>& tracks, int32_t entry) { SortByKey(tracks[entry].Clips, Prefs().CueSorting.Value()); }
+void SortClips(QList<TTrackData>& tracks, int32_t entry) {
+    SortByKey(tracks[entry].Clips, Prefs().CueSorting.Value());
+}
 
-void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry) { SortByKey(tracks[entry].Clips, AscendingTC); }
+void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry) {
+    SortByKey(tracks[entry].Clips, AscendingTC);
+}
 
 void TPTSessionData::SortedTracks() {
     TrackOrder.clear();
     for (int32_t i = 0; i < Tracks.size(); ++i)
         TrackOrder.append(i);
     const int mode = Prefs().TrackSort.Value();
-    if (mode == TrackNoSort)
-        return;
+    if (mode == TrackNoSort) return;
     std::stable_sort(TrackOrder.begin(), TrackOrder.end(), [&](int32_t l, int32_t r) {
         const TTrackData& a = Tracks[l];
         const TTrackData& b = Tracks[r];
@@ -168,30 +162,38 @@ bool TPTSessionData::CountsTowardTotals(const TTrackData& t) const {
 }
 
 namespace {
-template <class List, class Pred, class Value>
-int32_t Sum(const List& tracks, Pred counted, Value value) {
+template <class List, class Pred, class Value> int32_t Sum(const List& tracks, Pred counted, Value value) {
     int32_t total = 0;
     for (const auto& t : tracks)
-        if (counted(t))
-            total += value(t);
+        if (counted(t)) total += value(t);
     return total;
 }
 } // namespace
 
 int32_t TPTSessionData::TotalCueCount() const {
-    return Sum(Tracks, [this](auto& t) { return CountsTowardTotals(t); }, [](auto& t) { return int32_t(t.Clips.size()); });
+    return Sum(
+        Tracks, [this](auto& t) { return CountsTowardTotals(t); },
+        [](auto& t) { return int32_t(t.Clips.size()); });
 }
 int32_t TPTSessionData::TotalAddCount() const {
-    return Sum(Tracks, [this](auto& t) { return CountsTowardTotals(t); }, [](auto& t) { return int32_t(t.AddCount); });
+    return Sum(
+        Tracks, [this](auto& t) { return CountsTowardTotals(t); },
+        [](auto& t) { return int32_t(t.AddCount); });
 }
 int32_t TPTSessionData::TotalTBWCount() const {
-    return Sum(Tracks, [this](auto& t) { return CountsTowardTotals(t); }, [](auto& t) { return int32_t(t.TBWCount); });
+    return Sum(
+        Tracks, [this](auto& t) { return CountsTowardTotals(t); },
+        [](auto& t) { return int32_t(t.TBWCount); });
 }
 int32_t TPTSessionData::TotalFlagCount() const {
-    return Sum(Tracks, [this](auto& t) { return CountsTowardTotals(t); }, [](auto& t) { return int32_t(t.FlagsCount); });
+    return Sum(
+        Tracks, [this](auto& t) { return CountsTowardTotals(t); },
+        [](auto& t) { return int32_t(t.FlagsCount); });
 }
 int32_t TPTSessionData::TotalMinutes() const {
-    return Sum(Tracks, [this](auto& t) { return CountsTowardTotals(t); }, [this](auto& t) { return TrackMinutes(t); });
+    return Sum(
+        Tracks, [this](auto& t) { return CountsTowardTotals(t); },
+        [this](auto& t) { return TrackMinutes(t); });
 }
 
 namespace {

@@ -9,28 +9,24 @@ TPTSessionData::TPTSessionData() = default;
 TPTSessionData::~TPTSessionData() = default;
 
 const TTrackData& TPTSessionData::TrackAt(int32_t track) const {
-    if (track < 0 || track >= Tracks.size())
-        throw std::out_of_range("track index out of range");
+    if (track < 0 || track >= Tracks.size()) throw std::out_of_range("track index out of range");
     return Tracks[track];
 }
 
 TTrackData& TPTSessionData::TrackAt(int32_t track) {
-    if (track < 0 || track >= Tracks.size())
-        throw std::out_of_range("track index out of range");
+    if (track < 0 || track >= Tracks.size()) throw std::out_of_range("track index out of range");
     return Tracks[track];
 }
 
 const TClipData& TPTSessionData::ClipAt(int32_t track, int32_t clip) const {
     const TTrackData& t = TrackAt(track);
-    if (clip < 0 || clip >= t.Clips.size())
-        throw std::out_of_range("clip index out of range");
+    if (clip < 0 || clip >= t.Clips.size()) throw std::out_of_range("clip index out of range");
     return t.Clips[clip];
 }
 
 TClipData& TPTSessionData::ClipAt(int32_t track, int32_t clip) {
     TTrackData& t = TrackAt(track);
-    if (clip < 0 || clip >= t.Clips.size())
-        throw std::out_of_range("clip index out of range");
+    if (clip < 0 || clip >= t.Clips.size()) throw std::out_of_range("clip index out of range");
     return t.Clips[clip];
 }
 
@@ -51,30 +47,28 @@ void TPTSessionData::Clear() {
     SetModified(false);
 }
 
-void TPTSessionData::AddTrack(const TTrackData& track) { Tracks.append(track); }
+void TPTSessionData::AddTrack(const TTrackData& track) {
+    Tracks.append(track);
+}
 
 void TPTSessionData::SetModified(bool value) {
     Modified = value;
-    if (OnModificationChanged)
-        OnModificationChanged(value);
+    if (OnModificationChanged) OnModificationChanged(value);
 }
 
 QString TPTSessionData::GetReasonText(int n) const {
-    if (n < 1 || n > ReasonCount)
-        return {};
+    if (n < 1 || n > ReasonCount) return {};
     return ReasonTexts[n].isEmpty() ? DefaultReasonName(n) : ReasonTexts[n];
 }
 
 void TPTSessionData::SetReasonText(int n, const QString& text) {
-    if (n < 1 || n > ReasonCount)
-        return;
+    if (n < 1 || n > ReasonCount) return;
     ReasonTexts[n] = (text.isEmpty() || text == DefaultReasonName(n)) ? QString() : text;
 }
 
 namespace {
 template <class F> void FireTotals(const F& ev) {
-    if (ev)
-        ev();
+    if (ev) ev();
 }
 } // namespace
 
@@ -102,12 +96,13 @@ void TPTSessionData::SelectNotHeld() {
     FireTotals(OnTotalsChanged);
 }
 
-bool TPTSessionData::GetIncluded(int32_t track) const { return TrackAt(track).Included; }
+bool TPTSessionData::GetIncluded(int32_t track) const {
+    return TrackAt(track).Included;
+}
 
 void TPTSessionData::SetIncluded(int32_t track, bool value) {
     TTrackData& t = TrackAt(track);
-    if (t.Included == value)
-        return;
+    if (t.Included == value) return;
     t.Included = value;
     FireTotals(OnTotalsChanged);
 }
@@ -128,21 +123,18 @@ int32_t TPTSessionData::IncludedTrackCount() const {
 
 void TPTSessionData::EditCharacter(int32_t track, const QString& text) {
     TTrackData& t = TrackAt(track);
-    if (t.Character == text)
-        return;
+    if (t.Character == text) return;
     t.Character = text;
     for (auto& c : t.Clips)
         c.Character = text;
-    if (!t.IsADRTrack)
-        NumberTrackCues(track);
+    if (!t.IsADRTrack) NumberTrackCues(track);
     SetModified(true);
     FindClashes();
 }
 
 void TPTSessionData::EditActor(int32_t track, const QString& text) {
     TTrackData& t = TrackAt(track);
-    if (t.Actor == text)
-        return;
+    if (t.Actor == text) return;
     t.Actor = text;
     for (auto& c : t.Clips)
         c.Actor = text;
@@ -152,8 +144,7 @@ void TPTSessionData::EditActor(int32_t track, const QString& text) {
 void TPTSessionData::EditTag(int32_t track, const QString& text) {
     TTrackData& t = TrackAt(track);
     const QString tag = TrimControl(text);
-    if (t.Tag == tag)
-        return;
+    if (t.Tag == tag) return;
     t.Tag = tag;
     t.IsADRTrack = !tag.isEmpty();
     SetModified(true);
@@ -163,38 +154,32 @@ void TPTSessionData::EditTag(int32_t track, const QString& text) {
 
 void TPTSessionData::SetTrackCharacter(int32_t track, const QString& text) {
     EditCharacter(track, text);
-    if (OnMainCharacterEdited)
-        OnMainCharacterEdited(text);
+    if (OnMainCharacterEdited) OnMainCharacterEdited(text);
 }
 
 void TPTSessionData::SetTrackActor(int32_t track, const QString& text) {
     EditActor(track, text);
-    if (OnMainActorEdited)
-        OnMainActorEdited(text);
+    if (OnMainActorEdited) OnMainActorEdited(text);
 }
 
 void TPTSessionData::SetTrackTag(int32_t track, const QString& text) {
     EditTag(track, text);
-    if (OnMainTagEdited)
-        OnMainTagEdited(text);
+    if (OnMainTagEdited) OnMainTagEdited(text);
 }
 
 void TPTSessionData::SetCuesTrackCharacter(int32_t track, const QString& text) {
     EditCharacter(track, text);
-    if (OnCuesCharacterEdited)
-        OnCuesCharacterEdited(track, text);
+    if (OnCuesCharacterEdited) OnCuesCharacterEdited(track, text);
 }
 
 void TPTSessionData::SetCuesTrackActor(int32_t track, const QString& text) {
     EditActor(track, text);
-    if (OnCuesActorEdited)
-        OnCuesActorEdited(track, text);
+    if (OnCuesActorEdited) OnCuesActorEdited(track, text);
 }
 
 void TPTSessionData::SetCuesTrackTag(int32_t track, const QString& text) {
     EditTag(track, text);
-    if (OnCuesTagEdited)
-        OnCuesTagEdited(track, text);
+    if (OnCuesTagEdited) OnCuesTagEdited(track, text);
 }
 
 void TPTSessionData::SetTrackETA(int32_t track, const QString& text) {
@@ -204,8 +189,7 @@ void TPTSessionData::SetTrackETA(int32_t track, const QString& text) {
         eta = 0;
     else if (eta > 99)
         eta = 99;
-    if (eta == t.ETA)
-        return;
+    if (eta == t.ETA) return;
     t.ETA = eta;
     SetModified(true);
     FireTotals(OnTotalsChanged);
@@ -215,8 +199,7 @@ namespace {
 template <class Value>
 void EditField(TPTSessionData& s, int32_t t, int32_t c, Value TClipData::*field, const Value& value) {
     TClipData& clip = s.ClipAt(t, c);
-    if (clip.*field == value)
-        return;
+    if (clip.*field == value) return;
     clip.*field = value;
     s.SetModified(true);
 }
@@ -241,8 +224,7 @@ template <class Value, class Counted>
 void EditCounted(TPTSessionData& s, int32_t t, int32_t c, Value TClipData::*field, const Value& value,
                  int16_t TTrackData::*counter, Counted counted, const TTrackItemEditedEvent& event) {
     TClipData& clip = s.ClipAt(t, c);
-    if (clip.*field == value)
-        return;
+    if (clip.*field == value) return;
     clip.*field = value;
     s.SetModified(true);
     TTrackData& track = s.Tracks[t];
@@ -251,24 +233,26 @@ void EditCounted(TPTSessionData& s, int32_t t, int32_t c, Value TClipData::*fiel
         n += counted(cl);
     track.*counter = n;
     FireTotals(s.OnTotalsChanged);
-    if (event)
-        event(t, track.*counter);
+    if (event) event(t, track.*counter);
 }
 } // namespace
 
 void TPTSessionData::SetClipFlag(int32_t t, int32_t c, const QString& value) {
-    EditCounted(*this, t, c, &TClipData::Flag, value, &TTrackData::FlagsCount,
-                [](const TClipData& cl) { return !cl.Flag.isEmpty(); }, OnFlagCountEdited);
+    EditCounted(
+        *this, t, c, &TClipData::Flag, value, &TTrackData::FlagsCount,
+        [](const TClipData& cl) { return !cl.Flag.isEmpty(); }, OnFlagCountEdited);
 }
 
 void TPTSessionData::SetClipAdd(int32_t t, int32_t c, bool value) {
-    EditCounted(*this, t, c, &TClipData::Add, value, &TTrackData::AddCount,
-                [](const TClipData& cl) { return cl.Add; }, OnAddCountEdited);
+    EditCounted(
+        *this, t, c, &TClipData::Add, value, &TTrackData::AddCount,
+        [](const TClipData& cl) { return cl.Add; }, OnAddCountEdited);
 }
 
 void TPTSessionData::SetClipTBW(int32_t t, int32_t c, bool value) {
-    EditCounted(*this, t, c, &TClipData::TBW, value, &TTrackData::TBWCount,
-                [](const TClipData& cl) { return cl.TBW; }, OnTBWCountEdited);
+    EditCounted(
+        *this, t, c, &TClipData::TBW, value, &TTrackData::TBWCount,
+        [](const TClipData& cl) { return cl.TBW; }, OnTBWCountEdited);
 }
 
 TRegionData TPTSessionData::RegionForClip(int32_t t, int32_t c) const {

@@ -12,7 +12,12 @@
 #include <functional>
 #include <memory>
 
-enum TNumberingScheme { OrnSimpleNumbering, OrnEpisodeNumbering, OrnReelNumbering, OrnReelCutVersionNumbering };
+enum TNumberingScheme {
+    OrnSimpleNumbering,
+    OrnEpisodeNumbering,
+    OrnReelNumbering,
+    OrnReelCutVersionNumbering
+};
 enum TTrackSortType { TrackNoSort, TrackNameCharacter, ActorName, ShortCode, CueCountAsc, CueCountDesc };
 enum TCueSortType { AscendingTC, AscendingPriority, DescendingPriority, AscendingScene };
 
@@ -164,7 +169,7 @@ void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry);
 extern const char* const UnbalancedProblemText;
 
 class TPTSessionData {
-public:
+  public:
     TPTSessionData();
     ~TPTSessionData();
     TPTSessionData(const TPTSessionData&) = delete;
@@ -312,7 +317,7 @@ public:
     const TClipData& ClipAt(int32_t track, int32_t clip) const;
     TClipData& ClipAt(int32_t track, int32_t clip);
 
-private:
+  private:
     void EditCharacter(int32_t track, const QString& text);
     void EditActor(int32_t track, const QString& text);
     void EditTag(int32_t track, const QString& text);

@@ -31,8 +31,7 @@ int32_t StrToIntDef(const QString& text, int32_t def, bool allowHex) {
             i += 2;
         }
     }
-    if (i >= n)
-        return def;
+    if (i >= n) return def;
     uint64_t value = 0;
     for (; i < n; ++i) {
         const char16_t c = text[i].unicode();
@@ -46,8 +45,7 @@ int32_t StrToIntDef(const QString& text, int32_t def, bool allowHex) {
         else
             return def;
         value = value * uint64_t(base) + uint64_t(digit);
-        if (value > 0xFFFFFFFFull)
-            return def;
+        if (value > 0xFFFFFFFFull) return def;
     }
     if (base == 16) {
         // Hexadecimal gives the 32-bit pattern, so $FFFFFFFF reads as -1.
@@ -55,12 +53,10 @@ int32_t StrToIntDef(const QString& text, int32_t def, bool allowHex) {
         return negative ? int32_t(0u - uint32_t(v)) : v;
     }
     if (negative) {
-        if (value > 0x80000000ull)
-            return def;
+        if (value > 0x80000000ull) return def;
         return int32_t(0u - uint32_t(value));
     }
-    if (value > 0x7FFFFFFFull)
-        return def;
+    if (value > 0x7FFFFFFFull) return def;
     return int32_t(value);
 }
 
@@ -79,20 +75,18 @@ QString TrimControl(const QString& text) {
 
 QString DupBaseName(const QString& name) {
     const int dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return {};
+    if (dot <= 0) return {};
     const QStringView e = QStringView(name).mid(dot);
-    if (e.startsWith(u".dup") && (e.size() == 5 || e.size() == 6))
-        return name.left(dot);
+    if (e.startsWith(u".dup") && (e.size() == 5 || e.size() == 6)) return name.left(dot);
     return {};
 }
 
 QString RemoveCommonSuffixes(const QString& name) {
     const int dot = name.lastIndexOf(u'.');
     if (dot >= 0) {
-        static const QStringList suffixes = {".A1", ".A2", ".A3", ".A4", ".L", ".R", ".C", ".LFE", ".LS", ".RS"};
-        if (suffixes.contains(QLocale().toUpper(name.mid(dot))))
-            return name.left(dot);
+        static const QStringList suffixes = {".A1", ".A2", ".A3",  ".A4", ".L",
+                                             ".R",  ".C",  ".LFE", ".LS", ".RS"};
+        if (suffixes.contains(QLocale().toUpper(name.mid(dot)))) return name.left(dot);
     }
     const int n = name.size();
     if (n > 3 && name[n - 3] == u'-' && name[n - 2].unicode() >= u'0' && name[n - 2].unicode() <= u'9' &&
@@ -105,7 +99,16 @@ QString MakeLegalFileName(const QString& text) {
     QString s = text;
     for (QChar& c : s)
         switch (c.unicode()) {
-        case u'?': case u'\\': case u'/': case u';': case u':': case u'*': case u'%': case u'$': case u'"': case u'\'':
+        case u'?':
+        case u'\\':
+        case u'/':
+        case u';':
+        case u':':
+        case u'*':
+        case u'%':
+        case u'$':
+        case u'"':
+        case u'\'':
             c = u'_';
             break;
         default:
@@ -124,9 +127,13 @@ QString TrimDots(const QString& text) {
     return text.mid(b, e - b);
 }
 
-int PosChar(QChar c, const QString& text) { return text.indexOf(c) + 1; }
+int PosChar(QChar c, const QString& text) {
+    return text.indexOf(c) + 1;
+}
 
-int CountChar(const QString& text, QChar c) { return int(text.count(c)); }
+int CountChar(const QString& text, QChar c) {
+    return int(text.count(c));
+}
 
 int IndexOfPrefixText(const QString& text, const QStringList& list) {
     for (int i = 0; i < list.size(); ++i)
@@ -139,9 +146,9 @@ int IndexOfPrefixText(const QString& text, const QStringList& list) {
 int SystemTextCodePage() {
 #if defined(Q_OS_MACOS)
     const uint32_t enc = CFStringGetSystemEncoding();
-    if (enc <= 130)
-        return 10000 + int(enc);
-    if (enc == kCFStringEncodingISOLatin1 || enc == kCFStringEncodingWindowsLatin1 || enc == kCFStringEncodingUTF8)
+    if (enc <= 130) return 10000 + int(enc);
+    if (enc == kCFStringEncodingISOLatin1 || enc == kCFStringEncodingWindowsLatin1 ||
+        enc == kCFStringEncodingUTF8)
         return 1252;
     return 10000;
 #elif defined(Q_OS_WIN)
@@ -155,8 +162,7 @@ int SystemTextCodePage() {
         freelocale(loc);
     }
     codeset.remove(u'-').remove(u'_');
-    if (codeset == "UTF8" || codeset == "ISO88591" || codeset == "LATIN1" || codeset == "CP1252")
-        return 1252;
+    if (codeset == "UTF8" || codeset == "ISO88591" || codeset == "LATIN1" || codeset == "CP1252") return 1252;
     return 10000;
 #endif
 }

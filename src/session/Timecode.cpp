@@ -5,23 +5,30 @@
 #include <cmath>
 
 int32_t RoundHalfEven(double v) {
-    if (!std::isfinite(v))
-        return 0;
+    if (!std::isfinite(v)) return 0;
     const double r = std::nearbyint(v); // default rounding mode is to nearest, ties to even
-    if (r >= 2147483647.0)
-        return INT32_MAX;
-    if (r <= -2147483648.0)
-        return INT32_MIN;
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
     return int32_t(r);
 }
 
 namespace {
 // Wrapping 32-bit arithmetic: the results are defined even for absurd inputs.
-inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
-inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
-inline int32_t Mul(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
-inline int32_t Div(int32_t a, int32_t b) { return (a == INT32_MIN && b == -1) ? a : a / b; }
-inline int32_t Mod(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
+inline int32_t Add(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+inline int32_t Sub(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+inline int32_t Mul(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) * uint32_t(b));
+}
+inline int32_t Div(int32_t a, int32_t b) {
+    return (a == INT32_MIN && b == -1) ? a : a / b;
+}
+inline int32_t Mod(int32_t a, int32_t b) {
+    return (b == -1) ? 0 : a % b;
+}
 
 struct TRateInts {
     int32_t fr;  // frames per second
@@ -37,8 +44,7 @@ struct TRateInts {
 TRateInts RateInts(double rate, bool dropFrame) {
     const int32_t fr = RoundHalfEven(rate);
     const int32_t d = RoundHalfEven(rate * 0.066666);
-    if (!dropFrame)
-        return {fr, d, Mul(fr, 86400), Mul(fr, 600)};
+    if (!dropFrame) return {fr, d, Mul(fr, 86400), Mul(fr, 600)};
     const int32_t ten = Sub(Mul(fr, 600), Mul(9, d));
     return {fr, d, Mul(ten, 144), ten};
 }
@@ -48,7 +54,9 @@ int32_t FieldAt(const QString& s, int pos) {
     return StrToIntDef(s.mid(pos, 2), 0, /*allowHex=*/false);
 }
 
-QString Pad2(int32_t v) { return QString::asprintf("%.2d", v); }
+QString Pad2(int32_t v) {
+    return QString::asprintf("%.2d", v);
+}
 } // namespace
 
 TTimecode ParseTimecode(const QString& text) {
@@ -82,10 +90,8 @@ int32_t TextToFrames(const QString& text, bool dropFrame, double rate) {
 
 TTimecode FramesToTimecode(int32_t frames, bool dropFrame, double rate) {
     const TRateInts r = RateInts(rate, dropFrame);
-    if (r.fr < 1 || r.day < 1 || (dropFrame && r.ten < 1))
-        return {};
-    if (frames < 0)
-        frames = Add(frames, r.day);
+    if (r.fr < 1 || r.day < 1 || (dropFrame && r.ten < 1)) return {};
+    if (frames < 0) frames = Add(frames, r.day);
     int32_t n;
     if (!dropFrame) {
         n = Mod(frames, r.day);
@@ -95,8 +101,7 @@ TTimecode FramesToTimecode(int32_t frames, bool dropFrame, double rate) {
         const int32_t rem = Mod(f, r.ten);
         n = Add(f, Mul(Mul(9, r.d), q));
         const int32_t perMinute = Sub(Mul(r.fr, 60), r.d);
-        if (rem > r.d && perMinute != 0)
-            n = Add(n, Mul(r.d, Div(Sub(rem, r.d), perMinute)));
+        if (rem > r.d && perMinute != 0) n = Add(n, Mul(r.d, Div(Sub(rem, r.d), perMinute)));
     }
     const int32_t secs = Div(n, r.fr);
     return {Div(secs, 3600), Mod(Div(secs, 60), 60), Mod(secs, 60), Mod(n, r.fr)};
@@ -109,8 +114,7 @@ QString FramesToText(int32_t frames, bool dropFrame, double rate) {
 uint32_t TimecodeDigits(const QString& text) {
     uint32_t value = 0;
     for (QChar c : text)
-        if (c >= u'0' && c <= u'9')
-            value = value * 10u + uint32_t(c.unicode() - u'0');
+        if (c >= u'0' && c <= u'9') value = value * 10u + uint32_t(c.unicode() - u'0');
     return value;
 }
 

@@ -11,7 +11,7 @@ class QSettings;
 
 // The storage behind the preferences.
 class IPrefsStore {
-public:
+  public:
     virtual ~IPrefsStore() = default;
     virtual QVariant Value(const QString& key) const = 0; // invalid when the key was never written
     virtual void SetValue(const QString& key, const QVariant& value) = 0;
@@ -19,7 +19,7 @@ public:
 
 // QSettings-backed store: the platform's user store, or an INI file at a path.
 class TSettingsStore : public IPrefsStore {
-public:
+  public:
     TSettingsStore();                                // platform store (user defaults on macOS)
     explicit TSettingsStore(const QString& iniPath); // INI file
     ~TSettingsStore() override;
@@ -27,29 +27,29 @@ public:
     void SetValue(const QString& key, const QVariant& value) override;
     QString FileName() const;
 
-private:
+  private:
     std::unique_ptr<QSettings> settings;
 };
 
 // Values kept in memory only (fuzzers, throw-away runs).
 class TMemoryStore : public IPrefsStore {
-public:
+  public:
     QVariant Value(const QString& key) const override { return values.value(key); }
     void SetValue(const QString& key, const QVariant& value) override { values.insert(key, value); }
 
-private:
+  private:
     QHash<QString, QVariant> values;
 };
 
 // Values that override the store for this run only (the CLI's --pref); never written.
 class TOverlayStore : public IPrefsStore {
-public:
+  public:
     explicit TOverlayStore(std::unique_ptr<IPrefsStore> base) : base(std::move(base)) {}
     QVariant Value(const QString& key) const override;
     void SetValue(const QString& key, const QVariant& value) override;
     void Override(const QString& key, const QVariant& value) { overrides.insert(key, value); }
 
-private:
+  private:
     std::unique_ptr<IPrefsStore> base;
     QHash<QString, QVariant> overrides;
 };
@@ -57,21 +57,21 @@ private:
 class TPrefs;
 
 class TPrefItem {
-public:
+  public:
     TPrefItem(TPrefs* owner, const char* key);
     QString Identifier() const { return key; }
 
-protected:
+  protected:
     QVariant Stored() const;
     void Store(const QVariant& v) const;
 
-private:
+  private:
     TPrefs* owner;
     QString key;
 };
 
 class TBoolPref : public TPrefItem {
-public:
+  public:
     TBoolPref(TPrefs* o, const char* key, bool def = false) : TPrefItem(o, key), Default(def) {}
     bool Value() const;
     void SetValue(bool v) const { Store(v); }
@@ -79,7 +79,7 @@ public:
 };
 
 class TIntPref : public TPrefItem {
-public:
+  public:
     TIntPref(TPrefs* o, const char* key, int def = 0) : TPrefItem(o, key), Default(def) {}
     int Value() const;
     void SetValue(int v) const { Store(v); }
@@ -87,7 +87,7 @@ public:
 };
 
 class TIntRangePref : public TPrefItem {
-public:
+  public:
     TIntRangePref(TPrefs* o, const char* key, int def, int min, int max)
         : TPrefItem(o, key), Default(def), Minimum(min), Maximum(max) {}
     int Value() const; // clamped into [Minimum, Maximum]
@@ -96,7 +96,7 @@ public:
 };
 
 class TFloatRangePref : public TPrefItem {
-public:
+  public:
     TFloatRangePref(TPrefs* o, const char* key, double def, double min, double max)
         : TPrefItem(o, key), Default(def), Minimum(min), Maximum(max) {}
     double Value() const;
@@ -105,7 +105,7 @@ public:
 };
 
 class TStringPref : public TPrefItem {
-public:
+  public:
     TStringPref(TPrefs* o, const char* key, const QString& def = {}) : TPrefItem(o, key), Default(def) {}
     QString Value() const;
     void SetValue(const QString& v) const { Store(v); }
@@ -120,7 +120,7 @@ class TPrefs {
     std::unique_ptr<IPrefsStore> store;
     QList<const TPrefItem*> items;
 
-public:
+  public:
     explicit TPrefs(std::unique_ptr<IPrefsStore> store);
     ~TPrefs();
     TPrefs(const TPrefs&) = delete;
@@ -205,7 +205,7 @@ public:
     TIntRangePref PDFTextAlignment{this, "PDF Text Alignment", 0, 0, 1};
     TBoolPref ExportIndividualExcelADR{this, "Export Individual ADR Excel Files", true};
 
-private:
+  private:
     friend class TPrefItem;
     void Register(const TPrefItem* item) { items.append(item); }
 };

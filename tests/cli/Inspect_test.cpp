@@ -27,7 +27,7 @@ TRun Cli(const QStringList& args, const QString& settings) {
 }
 
 class CliInspect : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString settings = dir.filePath("settings.ini");
     TRun Run(const QStringList& args) { return Cli(args, settings); }
@@ -104,15 +104,16 @@ TEST_P(CliStatus, ExitStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliStatus,
-    ::testing::Values(TStatusCase{"ok", {"inspect", Example}, 0, "Loading session: "},
-                      TStatusCase{"quiet", {"inspect", Example, "--quiet"}, 0, ""},
-                      TStatusCase{"missing", {"inspect", "%DIR%/nope.txt"}, 2, "nope.txt"},
-                      TStatusCase{"upper", {"inspect", Example.chopped(4) + ".TXT"}, 2, ".TXT"},
-                      TStatusCase{"unknown_command", {"frobnicate", Example}, 64, "unknown command"},
-                      TStatusCase{"unknown_option", {"inspect", Example, "--colour"}, 64, "unknown option --colour"},
-                      TStatusCase{"no_file", {"inspect"}, 64, "needs a FILE"},
-                      TStatusCase{"bad_select", {"inspect", Example, "--select", "99"}, 64, "--select"},
-                      TStatusCase{"bad_pref", {"inspect", Example, "--pref", "No Such Key=1"}, 64, "No Such Key"}),
+    ::testing::Values(
+        TStatusCase{"ok", {"inspect", Example}, 0, "Loading session: "},
+        TStatusCase{"quiet", {"inspect", Example, "--quiet"}, 0, ""},
+        TStatusCase{"missing", {"inspect", "%DIR%/nope.txt"}, 2, "nope.txt"},
+        TStatusCase{"upper", {"inspect", Example.chopped(4) + ".TXT"}, 2, ".TXT"},
+        TStatusCase{"unknown_command", {"frobnicate", Example}, 64, "unknown command"},
+        TStatusCase{"unknown_option", {"inspect", Example, "--colour"}, 64, "unknown option --colour"},
+        TStatusCase{"no_file", {"inspect"}, 64, "needs a FILE"},
+        TStatusCase{"bad_select", {"inspect", Example, "--select", "99"}, 64, "--select"},
+        TStatusCase{"bad_pref", {"inspect", Example, "--pref", "No Such Key=1"}, 64, "No Such Key"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliInspect, UnknownExtensionAndUnreadableFile) {
@@ -122,12 +123,14 @@ TEST_F(CliInspect, UnknownExtensionAndUnreadableFile) {
     const TRun r = Run({"inspect", empty});
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err.toStdString(), ::testing::HasSubstr("empty.txt"));
-    const QString bad = WriteFile(dir.path(), "bad.txt",
-                                  "SESSION NAME:\tX\nSAMPLE RATE:\tfast\nSESSION START TIMECODE:\t01:00:00:00\n"
-                                  "TIMECODE FORMAT:\t25 Frame\n\n\n\n\n\n\n\n");
+    const QString bad =
+        WriteFile(dir.path(), "bad.txt",
+                  "SESSION NAME:\tX\nSAMPLE RATE:\tfast\nSESSION START TIMECODE:\t01:00:00:00\n"
+                  "TIMECODE FORMAT:\t25 Frame\n\n\n\n\n\n\n\n");
     const TRun b = Run({"inspect", bad});
     EXPECT_EQ(b.status, 2);
-    EXPECT_THAT(b.err.toStdString(), ::testing::HasSubstr("line 2: the sample rate \"fast\" is not a number"));
+    EXPECT_THAT(b.err.toStdString(),
+                ::testing::HasSubstr("line 2: the sample rate \"fast\" is not a number"));
 }
 
 TEST_F(CliInspect, TableShowsTracksCuesAndTotals) {

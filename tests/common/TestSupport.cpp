@@ -2,11 +2,17 @@
 
 #include <QFile>
 
-TTempPrefs::TTempPrefs() { SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(IniPath()))); }
+TTempPrefs::TTempPrefs() {
+    SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(IniPath())));
+}
 
-TTempPrefs::~TTempPrefs() { SetPrefs(nullptr); }
+TTempPrefs::~TTempPrefs() {
+    SetPrefs(nullptr);
+}
 
-QString TTempPrefs::IniPath() const { return dir.filePath("prefs.ini"); }
+QString TTempPrefs::IniPath() const {
+    return dir.filePath("prefs.ini");
+}
 
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir + "/" + name;
@@ -18,7 +24,6 @@ QString WriteFile(const QString& dir, const QString& name, const QByteArray& byt
 
 QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "cannot read " << path.toStdString();
+    if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << path.toStdString();
     return f.readAll();
 }

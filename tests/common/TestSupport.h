@@ -8,7 +8,7 @@
 
 // Installs fresh preferences backed by an INI file in a temporary folder for one test.
 class TTempPrefs {
-public:
+  public:
     TTempPrefs();
     ~TTempPrefs();
     TPrefs& operator*() { return Prefs(); }
@@ -16,7 +16,7 @@ public:
     QString IniPath() const;
     QString Dir() const { return dir.path(); }
 
-private:
+  private:
     QTemporaryDir dir;
 };
 

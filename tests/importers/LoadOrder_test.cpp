@@ -7,13 +7,14 @@
 namespace {
 // Two tracks: an ADR track with an ordinary clip, a fade and a muted clip; a plain track.
 class TRecordingImporter : public IImporter {
-public:
+  public:
     QStringList Calls;
     uint8_t LoadResult = 1;
     bool PrepareResult = true;
 
     QString Log(const QString& call, int a = -1, int b = -1) {
-        Calls << call + (a >= 0 ? QString("(%1%2)").arg(a).arg(b >= 0 ? QString(",%1").arg(b) : QString()) : "");
+        Calls << call +
+                     (a >= 0 ? QString("(%1%2)").arg(a).arg(b >= 0 ? QString(",%1").arg(b) : QString()) : "");
         return {};
     }
     QString GetSessionName() override { return Log("SessionName"), "S"; }
@@ -32,7 +33,9 @@ public:
     bool GetTrackVisible(int32_t t) override { return Log("TrackVisible", t), true; }
     QString GetClipName(int32_t t, int32_t c) override { return Log("ClipName", t, c), "line"; }
     int32_t GetClipCount(int32_t t) override { return Log("ClipCount", t), t == 0 ? 3 : 0; }
-    uint8_t GetClipKind(int32_t t, int32_t c) override { return Log("ClipKind", t, c), c == 1 ? ckFadeIn : ckClip; }
+    uint8_t GetClipKind(int32_t t, int32_t c) override {
+        return Log("ClipKind", t, c), c == 1 ? ckFadeIn : ckClip;
+    }
     QString GetClipStart(int32_t t, int32_t c) override { return Log("ClipStart", t, c), "01:00:00:00"; }
     QString GetClipEnd(int32_t t, int32_t c) override { return Log("ClipEnd", t, c), "01:00:01:00"; }
     QString GetClipDuration(int32_t t, int32_t c) override { return Log("ClipDuration", t, c); }
@@ -64,12 +67,16 @@ TEST(LoadOrder, FullLoadAsksInOrderAndSkipsFadesAndMutedClips) {
     TPTSessionData session;
     TRecordingImporter reader;
     ASSERT_EQ(session.LoadWith(reader, "/x/s.txt", nullptr), 1);
-    QStringList expected = {"Prepare", "Load", "SessionName", "SessionName", "SampleRate", "StartTimecode",
-                            "FrameRate", "TimecodeFormat", "DropFrame", "ReportedTrackCount", "TrackStateUnknown",
-                            "MarkerCount", "MarkerNumber(0)", "MarkerTimecode(0)", "MarkerName(0)",
-                            "MarkerComments(0)", "TrackCount", "TrackName(0)", "TrackComments(0)", "TrackActive(0)",
-                            "TrackVisible(0)", "ClipCount(0)", "ClipKind(0,0)", "ClipUnmuted(0,0)"};
-    expected << ClipQuestions(0, 0) << "ClipKind(0,1)" << "ClipKind(0,2)" << "ClipUnmuted(0,2)" << "TrackName(1)";
+    QStringList expected = {
+        "Prepare",           "Load",         "SessionName",     "SessionName",       "SampleRate",
+        "StartTimecode",     "FrameRate",    "TimecodeFormat",  "DropFrame",         "ReportedTrackCount",
+        "TrackStateUnknown", "MarkerCount",  "MarkerNumber(0)", "MarkerTimecode(0)", "MarkerName(0)",
+        "MarkerComments(0)", "TrackCount",   "TrackName(0)",    "TrackComments(0)",  "TrackActive(0)",
+        "TrackVisible(0)",   "ClipCount(0)", "ClipKind(0,0)",   "ClipUnmuted(0,0)"};
+    expected << ClipQuestions(0, 0) << "ClipKind(0,1)"
+             << "ClipKind(0,2)"
+             << "ClipUnmuted(0,2)"
+             << "TrackName(1)";
     EXPECT_EQ(reader.Calls, expected);
     EXPECT_EQ(session.Importer, nullptr);
     EXPECT_EQ(session.Tracks[0].Clips[0].CueNumber, "Marker:7");

@@ -14,7 +14,7 @@ namespace {
 const QString RealDir = QString(LOOPLINE_TEST_DATA) + "/third_party/sessioninfo/";
 
 class LoadText : public ::testing::Test {
-protected:
+  protected:
     TTempPrefs prefs;
     TPTSessionData session;
 
@@ -23,8 +23,7 @@ protected:
     }
     const TTrackData& Track(const QString& name) {
         for (const auto& t : session.Tracks)
-            if (t.Name == name)
-                return t;
+            if (t.Name == name) return t;
         ADD_FAILURE() << "no track " << name.toStdString();
         static TTrackData none;
         return none;
@@ -95,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return TestName(info.param.file); });
 
 TEST_F(LoadText, OneOfEverythingHeaderAndTrackStates) {
-    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt",
+    ASSERT_EQ(LoadFile(session,
+                       RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt",
                        ".txt"),
               1);
     EXPECT_EQ(session.Info.SessionName, "SessionText_OneOfEverything");
@@ -109,13 +109,16 @@ TEST_F(LoadText, OneOfEverythingHeaderAndTrackStates) {
 }
 
 TEST_F(LoadText, MarkerTableWithTrackColumnsReadsNameAndComments) {
-    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_MarkerRulersAndTrackMarkers_PT2023.12.txt", ".txt"), 1);
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_MarkerRulersAndTrackMarkers_PT2023.12.txt", ".txt"),
+              1);
     EXPECT_EQ(session.Markers[1].Name, "Marker 2");
     EXPECT_EQ(session.Markers[1].Comments, "Some comments");
 }
 
 TEST_F(LoadText, MarkerRowsBrokenByLineBreaksAreJoined) {
-    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_NewLinesAndTabs_DefaultExportOptions_PT2023.6.txt", ".txt"), 1);
+    ASSERT_EQ(
+        LoadFile(session, RealDir + "SessionText_NewLinesAndTabs_DefaultExportOptions_PT2023.6.txt", ".txt"),
+        1);
     ASSERT_EQ(session.Markers.size(), 12);
     EXPECT_EQ(session.Markers[0].Name, "Marker Name With New Line");
     EXPECT_EQ(session.Markers[1].Comments, "Comment Here With New Line");
@@ -125,7 +128,8 @@ TEST_F(LoadText, MarkerRowsBrokenByLineBreaksAreJoined) {
 
 TEST_F(LoadText, MacRomanAndUtf8ExportsGiveTheSameNames) {
     prefs->TextEncodingMac.SetValue(true);
-    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_ExtendedChars_TextEditFormat_PT2023.3.txt", ".txt"), 1);
+    ASSERT_EQ(LoadFile(session, RealDir + "SessionText_ExtendedChars_TextEditFormat_PT2023.3.txt", ".txt"),
+              1);
     QStringList mac;
     for (const auto& m : session.Markers)
         mac << m.Name;
@@ -162,11 +166,12 @@ TEST_F(LoadText, OnlyADRTracksKeepsScenesAndProdInfo) {
 }
 
 TEST_F(LoadText, MutedClipsAndEmptyTracks) {
-    const QByteArray text = SessionText({{"Bob [B]",
-                                          {ClipRow("On", "10:00:00:00", "10:00:01:00"),
-                                           ClipRow("Off [TBW]", "10:00:02:00", "10:00:03:00", "00:00:01:00", "Muted")}},
-                                         {"Sam [S]", {ClipRow("Quiet", "10:00:00:00", "10:00:01:00", "00:00:01:00", "Muted")}},
-                                         {"Fades [F]", {ClipRow("(fade in)", "10:00:00:00", "10:00:01:00")}}});
+    const QByteArray text =
+        SessionText({{"Bob [B]",
+                      {ClipRow("On", "10:00:00:00", "10:00:01:00"),
+                       ClipRow("Off [TBW]", "10:00:02:00", "10:00:03:00", "00:00:01:00", "Muted")}},
+                     {"Sam [S]", {ClipRow("Quiet", "10:00:00:00", "10:00:01:00", "00:00:01:00", "Muted")}},
+                     {"Fades [F]", {ClipRow("(fade in)", "10:00:00:00", "10:00:01:00")}}});
     ASSERT_EQ(Load(text), 1);
     EXPECT_EQ(Track("Bob [B]").Clips.size(), 2);
     EXPECT_FALSE(Track("Bob [B]").Clips[1].Unmuted);
@@ -180,8 +185,8 @@ TEST_F(LoadText, MutedClipsAndEmptyTracks) {
 }
 
 TEST_F(LoadText, MarkersOffLoadsNoMarkersTrack) {
-    const QByteArray text =
-        SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {"1\t10:00:00:00\tStart\tgo"});
+    const QByteArray text = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}},
+                                        {"1\t10:00:00:00\tStart\tgo"});
     ASSERT_EQ(Load(text), 1);
     ASSERT_EQ(session.Tracks[0].Name, "MARKERS TRACK");
     EXPECT_EQ(session.Tracks[0].Character, "MARKERS");
@@ -213,13 +218,14 @@ TEST_F(LoadText, ProductionInfo) {
 }
 
 TEST_F(LoadText, ScenesAssignedByStartAndSceneEndBelongsToNext) {
-    ASSERT_EQ(Load(SessionText({{"=SCENENOS=",
-                                 {ClipRow("1 {Hall}", "10:00:00:00", "10:00:10:00"),
-                                  ClipRow("2 {Yard}", "10:00:10:00", "10:00:20:00")}},
-                                {"Bob [B]",
-                                 {ClipRow("a", "10:00:05:00", "10:00:06:00"), ClipRow("b", "10:00:10:00", "10:00:11:00"),
-                                  ClipRow("c [S7{Own}]", "10:00:12:00", "10:00:13:00"),
-                                  ClipRow("d", "10:00:30:00", "10:00:31:00")}}})),
+    ASSERT_EQ(Load(SessionText(
+                  {{"=SCENENOS=",
+                    {ClipRow("1 {Hall}", "10:00:00:00", "10:00:10:00"),
+                     ClipRow("2 {Yard}", "10:00:10:00", "10:00:20:00")}},
+                   {"Bob [B]",
+                    {ClipRow("a", "10:00:05:00", "10:00:06:00"), ClipRow("b", "10:00:10:00", "10:00:11:00"),
+                     ClipRow("c [S7{Own}]", "10:00:12:00", "10:00:13:00"),
+                     ClipRow("d", "10:00:30:00", "10:00:31:00")}}})),
               1);
     const TTrackData& bob = Track("Bob [B]");
     EXPECT_EQ(bob.Clips[0].Scene, "1 ");
@@ -337,8 +343,8 @@ TEST_F(LoadText, ReaderRowsFadesChannelsAndStates) {
 
 TEST_F(LoadText, LineEndsCrLfAndCr) {
     for (const char* eol : {"\r\n", "\r"}) {
-        const QByteArray text =
-            SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {}, "29.97 Drop Frame", eol);
+        const QByteArray text = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {},
+                                            "29.97 Drop Frame", eol);
         ASSERT_EQ(Load(text), 1) << eol;
         EXPECT_TRUE(session.Info.DropFrame);
         EXPECT_DOUBLE_EQ(session.Info.FrameRate, 29.97);
@@ -375,7 +381,9 @@ TEST_P(BadInput, NeverCrashesAndKeepsThePreviousSession) {
     EXPECT_TRUE(session.Info.Path.endsWith("good.txt"));
 }
 
-QByteArray Replace(QByteArray b, const char* from, const char* to) { return b.replace(from, to); }
+QByteArray Replace(QByteArray b, const char* from, const char* to) {
+    return b.replace(from, to);
+}
 
 const QByteArray Good = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}});
 
@@ -410,7 +418,8 @@ TEST_F(LoadText, RowsWithTooFewOrTooManyTabsAreSkipped) {
 }
 
 TEST_F(LoadText, ExampleSessionLoads) {
-    ASSERT_EQ(LoadFile(session, QString(LOOPLINE_SOURCE_DIR) + "/examples/ShortFilm_SessionInfo.txt", ".txt"), 1);
+    ASSERT_EQ(LoadFile(session, QString(LOOPLINE_SOURCE_DIR) + "/examples/ShortFilm_SessionInfo.txt", ".txt"),
+              1);
     EXPECT_EQ(session.Info.Title, "The Last Ferry");
     EXPECT_EQ(session.SceneListCount(), 5);
     EXPECT_EQ(session.Problems.size(), 1);

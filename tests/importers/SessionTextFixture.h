@@ -22,25 +22,36 @@ inline QString ClipRow(const QString& name, const QString& start, const QString&
 }
 
 inline QString ClipHeader() {
-    return "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND TIME      \tDURATION      \tSTATE";
+    return "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND TIME      \tDURATION     "
+           " \tSTATE";
 }
 
 // Markers as "number\tlocation\tname\tcomments".
 inline QByteArray SessionText(const QList<TFixtureTrack>& tracks, const QStringList& markers = {},
                               const QString& format = "25 Frame", const QString& eol = "\n") {
-    QStringList l = {"SESSION NAME:\tFixture", "SAMPLE RATE:\t48000.000000", "BIT DEPTH:\t24-bit",
-                     "SESSION START TIMECODE:\t09:59:50:00", "TIMECODE FORMAT:\t" + format,
-                     "# OF AUDIO TRACKS:\t" + QString::number(tracks.size()), "# OF AUDIO CLIPS:\t0",
-                     "# OF AUDIO FILES:\t0", "", "",
-                     "F I L E S  I N  S E S S I O N", "Filename\tLocation", "TRACK NAME:\tnot a track", "", "",
+    QStringList l = {"SESSION NAME:\tFixture",
+                     "SAMPLE RATE:\t48000.000000",
+                     "BIT DEPTH:\t24-bit",
+                     "SESSION START TIMECODE:\t09:59:50:00",
+                     "TIMECODE FORMAT:\t" + format,
+                     "# OF AUDIO TRACKS:\t" + QString::number(tracks.size()),
+                     "# OF AUDIO CLIPS:\t0",
+                     "# OF AUDIO FILES:\t0",
+                     "",
+                     "",
+                     "F I L E S  I N  S E S S I O N",
+                     "Filename\tLocation",
+                     "TRACK NAME:\tnot a track",
+                     "",
+                     "",
                      "T R A C K  L I S T I N G"};
     for (const auto& t : tracks) {
         l << "TRACK NAME:\t" + t.Name << "COMMENTS:\t" + t.Comment << "USER DELAY:\t0 Samples";
-        if (!t.State.isNull())
-            l << t.State;
+        if (!t.State.isNull()) l << t.State;
         l << ClipHeader();
         l << t.Rows;
-        l << "" << "";
+        l << ""
+          << "";
     }
     l << "M A R K E R S  L I S T I N G"
       << "#   \tLOCATION     \tTIME REFERENCE    \tUNITS    \tNAME                             \tCOMMENTS";

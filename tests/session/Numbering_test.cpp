@@ -304,10 +304,13 @@ TEST_F(Numbering, EachTrackOrder) {
         int mode;
         QList<int32_t> expected;
     } rows[] = {
-        {TrackNoSort, {0, 1, 2, 3}}, {TrackNameCharacter, {2, 1, 3, 0}}, // by character code: capitals first,
-                                                                         // "Ann" before "Anna"
-        {ActorName, {3, 0, 2, 1}}, // "" < "Zoe" < "amy"; the two Zoe keep their order
-        {ShortCode, {2, 1, 0, 3}},   {CueCountAsc, {2, 0, 3, 1}},        {CueCountDesc, {1, 0, 3, 2}},
+        {TrackNoSort, {0, 1, 2, 3}},
+        {TrackNameCharacter, {2, 1, 3, 0}}, // by character code: capitals first,
+                                            // "Ann" before "Anna"
+        {ActorName, {3, 0, 2, 1}},          // "" < "Zoe" < "amy"; the two Zoe keep their order
+        {ShortCode, {2, 1, 0, 3}},
+        {CueCountAsc, {2, 0, 3, 1}},
+        {CueCountDesc, {1, 0, 3, 2}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
