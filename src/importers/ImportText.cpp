@@ -285,7 +285,7 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
                 ++i;
                 while (i < n && !IsBlank(lines[i]) && !lines[i].startsWith(TrackNamePrefix) &&
                        !lines[i].startsWith(MarkersHeading)) {
-                    ReadClipRow(track, lines[i], headerTabs, i, loadMuted);
+                    ReadClipRow(track, lines[i], headerTabs, loadMuted);
                     ++i;
                 }
                 tracks.append(track);
@@ -303,8 +303,7 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
     }
 }
 
-void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int,
-                           bool loadMuted) {
+void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted) {
     if (row.count(u'\t') != headerTabs) return;
     const QStringList cols = row.split(u'\t');
     if (TrimControl(cols[0]) != u"1") return;

@@ -75,8 +75,7 @@ class TOrnTEXT : public IImporter {
     bool ReadHeader();
     void ReadMarkers();
     void ReadTracks(bool loadMuted);
-    void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, int lineIndex,
-                     bool loadMuted);
+    void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted);
     void FoldFades();
 
     QString fileName;
