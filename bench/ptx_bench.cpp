@@ -1,5 +1,6 @@
 // Reading a large synthetic .ptx: 100 tracks of 1,000 playlist events (100,000 events),
 // every fifth clip with a fade-in and a fade-out folded into it.
+#include "BenchOpen.h"
 #include "ImportPTX.h"
 #include "LoadFile.h"
 #include "OrnPrefs.h"
@@ -66,30 +67,7 @@ BENCHMARK(PtxReader)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggre
 
 // The whole Open: file read, reader, model, markup of every clip, post-processing, numbering.
 void PtxLoadFile(benchmark::State& state) {
-    QTemporaryDir dir;
-    SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.filePath("p.ini"))));
-    const QString path = dir.filePath("large.ptx");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(Session()) != Session().size()) {
-            state.SkipWithError("cannot write the synthetic session");
-            return;
-        }
-    }
-    int64_t cues = 0;
-    for (auto _ : state) {
-        TPTSessionData session;
-        if (LoadFile(session, path, ".ptx") != 1) {
-            state.SkipWithError("load failed");
-            return;
-        }
-        session.NumberAllCues();
-        cues = 0;
-        for (const auto& t : session.Tracks)
-            cues += t.Clips.size();
-        benchmark::DoNotOptimize(cues);
-    }
-    state.counters["cues"] = double(cues);
+    BenchOpenFile(state, Session(), ".ptx");
 }
 BENCHMARK(PtxLoadFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 } // namespace

@@ -128,6 +128,17 @@ class TCursor {
                      .arg(end - at - 4));
         return n;
     }
+    // Walks the counted entries that follow the count at `at`, one cursor each.
+    template <class F>
+    void ForEachEntry(int64_t at, const char* countWhat, const char* entryKind, F&& f) const {
+        const uint32_t n = Count(at, countWhat);
+        int64_t p = at + 4;
+        for (uint32_t i = 0; i < n; ++i) {
+            const TCursor e = Entry(p, entryKind, i);
+            f(e);
+            p = e.End();
+        }
+    }
 
   private:
     QString Label() const { return number < 0 ? QString(kind) : QString("%1 %2").arg(kind).arg(number); }
@@ -376,11 +387,7 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
 
     auto readClips = [&](QList<TPTAudioClipInfo>& table) {
         return [&table](const TCursor& c) {
-            const uint32_t n = c.Count(c.Begin(), "entry");
-            table.reserve(n);
-            int64_t p = c.Begin() + 4;
-            for (uint32_t i = 0; i < n; ++i) {
-                const TCursor e = c.Entry(p, "entry", i);
+            c.ForEachEntry(c.Begin(), "entry", "entry", [&](const TCursor& e) {
                 const int64_t E = e.Begin();
                 int64_t T = 0;
                 TPTAudioClipInfo clip;
@@ -393,19 +400,14 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
                 clip.Length = TakeNumber(e, at, w1 >> 4);
                 clip.SourceOffset = TakeNumber(e, at, w2 & 0x0F);
                 table.append(clip);
-                p = e.End();
-            }
+            });
         };
     };
     decode(ctClips1, readClips(clips1));
     decode(ctClips2, readClips(clips2));
 
     decode(ctFades, [&](const TCursor& c) {
-        const uint32_t n = c.Count(c.Begin(), "entry");
-        fades.reserve(n);
-        int64_t p = c.Begin() + 4;
-        for (uint32_t i = 0; i < n; ++i) {
-            const TCursor e = c.Entry(p, "entry", i);
+        c.ForEachEntry(c.Begin(), "entry", "entry", [&](const TCursor& e) {
             const int64_t E = e.Begin();
             const uint8_t widths = e.U8(E + 14);
             int64_t at = E + 17;
@@ -414,24 +416,15 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
             fade.Length = TakeNumber(e, at, widths >> 4);
             fade.Kind = e.U8(at) & 3;
             fades.append(fade);
-            p = e.End();
-        }
+        });
     });
 
     decode(ctPlaylists, [&](const TCursor& c) {
-        const uint32_t n = c.Count(c.Begin(), "entry");
-        playlists.reserve(n);
-        int64_t p = c.Begin() + 4;
-        for (uint32_t i = 0; i < n; ++i) {
-            const TCursor e = c.Entry(p, "playlist", i);
+        c.ForEachEntry(c.Begin(), "entry", "playlist", [&](const TCursor& e) {
             TPTPlaylist pl;
             int64_t q = 0;
             pl.Name = QString::fromUtf8(e.Text(e.Begin() + 9, q));
-            const uint32_t count = e.Count(q, "event");
-            q += 4;
-            pl.Events.reserve(count);
-            for (uint32_t k = 0; k < count; ++k) {
-                const TCursor ev = e.Entry(q, "event", k);
+            e.ForEachEntry(q, "event", "event", [&](const TCursor& ev) {
                 const int64_t E = ev.Begin();
                 const int64_t D = E + 18;
                 const int64_t nestedSize = ev.U32(E + 12);
@@ -451,22 +444,16 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
                     event.Kind = second ? ckPTXClip2 : ckPTXClip1;
                 }
                 pl.Events.append(event);
-                q = ev.End();
-            }
+            });
             pl.EventCount = int32_t(pl.Events.size());
             playlists.append(std::move(pl));
-            p = e.End();
-        }
+        });
     });
 
     FoldFades();
 
     decode(ctTracks, [&](const TCursor& c) {
-        const uint32_t n = c.Count(c.Begin(), "entry");
-        tracks.reserve(n);
-        int64_t p = c.Begin() + 4;
-        for (uint32_t i = 0; i < n; ++i) {
-            const TCursor e = c.Entry(p, "track", i);
+        c.ForEachEntry(c.Begin(), "entry", "track", [&](const TCursor& e) {
             TPTAudioTrackInfo track;
             int64_t T = 0;
             track.Name = QString::fromUtf8(e.Text(e.Begin() + 9, T));
@@ -474,16 +461,11 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
             if (track.Name.isEmpty() && track.PlaylistIndex < playlists.size())
                 track.Name = playlists[track.PlaylistIndex].Name;
             tracks.append(track);
-            p = e.End();
-        }
+        });
     });
 
     decode(ctMarkers, [&](const TCursor& c) {
-        const uint32_t n = c.Count(c.Begin(), "entry");
-        markers.reserve(n);
-        int64_t p = c.Begin() + 4;
-        for (uint32_t i = 0; i < n; ++i) {
-            const TCursor e = c.Entry(p, "memory location", i);
+        c.ForEachEntry(c.Begin(), "entry", "memory location", [&](const TCursor& e) {
             const int64_t E = e.Begin();
             TPTMarkerInfo m;
             m.Number = e.U16(E + 9);
@@ -504,8 +486,7 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
             else
                 m.Name += " - VIEW";
             markers.append(m);
-            p = e.End();
-        }
+        });
     });
 }
 
