@@ -1,5 +1,6 @@
 #include "BkpRestoreJSON.h"
 
+#include "AppVersion.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
 
@@ -11,10 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#ifndef LOOPLINE_VERSION
-#define LOOPLINE_VERSION "0.0.0"
-#endif
 
 namespace {
 
@@ -373,7 +370,7 @@ QByteArray JSONBackupText(const TPTSessionData& session, const std::function<voi
     TJsonText j;
     j.out.reserve(1024 + session.Tracks.size() * 512);
     j.BeginObject();
-    j.Str("Loopline Version", QStringLiteral(LOOPLINE_VERSION));
+    j.Str("Loopline Version", AppVersion());
     j.Bool("Multi Session", false);
 
     j.BeginObject("Session Info");

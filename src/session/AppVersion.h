@@ -1,0 +1,7 @@
+#pragma once
+// The program's version as every report, backup and window shows it.
+
+#include <QString>
+
+// The build's project version (a macOS bundle's CFBundleVersion carries the same number).
+QString AppVersion();
