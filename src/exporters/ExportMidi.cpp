@@ -29,7 +29,8 @@ struct TMidiSettings {
     int beepCount, beepSpacing;
     int codePage;
 
-    bool AnyTrack() const { return markers || streamers || sysex || countOff || textCues; }
+    bool StreamerTrack() const { return streamers || sysex; }
+    bool AnyTrack() const { return markers || StreamerTrack() || countOff || textCues; }
 };
 
 TMidiSettings ReadSettings() {
@@ -152,16 +153,79 @@ uint8_t SmpteRateBits(const TSessionData& info) {
     return info.DropFrame ? 0x40 : 0x60;
 }
 
+// When the streamers and count-offs of an entry's cues fall. A streamer or a count-off is
+// written only when the previous one on its track has ended by the time it would start.
+struct TMidiTiming {
+    QList<int64_t> starts;      // per cue, frames
+    QList<qsizetype> order;     // the cues in time order; ties keep list order
+    QList<int64_t> streamers;   // the frame each streamer written starts at, ascending
+    QList<int64_t> countOffs;   // the frame of each count-off's first beep, ascending
+    QList<TMidiCueTiming> cues; // per cue
+};
+
+TMidiTiming PlanTiming(const TSessionData& info, const TTrackData& entry, const TMidiSettings& s) {
+    const double rate = info.FrameRate;
+    const bool drop = info.DropFrame;
+    const int64_t t0 = TextToFrames(info.StartTC, drop, rate);
+    const int64_t advance = RoundHalfEven(s.advanceSeconds * rate);
+    const int64_t countOffSpan = int64_t(s.beepCount) * s.beepSpacing;
+    const int64_t countOffLength = int64_t(std::max(s.beepCount, 1) - 1) * s.beepSpacing + BeepLength;
+    // A streamer only marks its start when the note is off.
+    const int64_t streamerLength = s.streamers ? s.noteLength : 0;
+
+    const QList<TClipData>& cues = entry.Clips;
+    TMidiTiming m;
+    m.starts.resize(cues.size());
+    m.cues.resize(cues.size());
+    for (qsizetype i = 0; i < cues.size(); ++i)
+        m.starts[i] = TextToFrames(cues[i].StartTC, drop, rate);
+    m.order.resize(cues.size());
+    std::iota(m.order.begin(), m.order.end(), qsizetype(0));
+    std::stable_sort(m.order.begin(), m.order.end(),
+                     [&](qsizetype a, qsizetype b) { return m.starts[a] < m.starts[b]; });
+
+    // The end of the last streamer and count-off written, and the cue they belong to.
+    int64_t streamerFree = t0, countOffFree = t0;
+    int32_t streamerOwner = -1, countOffOwner = -1;
+    auto streamer = [&](int64_t x, qsizetype cue) {
+        const int64_t on = x - advance;
+        if (on < streamerFree) return false;
+        m.streamers.append(on);
+        streamerFree = on + streamerLength;
+        streamerOwner = int32_t(cue);
+        return true;
+    };
+    for (qsizetype i : m.order) {
+        TMidiCueTiming& c = m.cues[i];
+        const int64_t t = m.starts[i];
+        if (s.StreamerTrack()) {
+            c.StreamerBlockedBy = streamerOwner;
+            c.Streamer = streamer(t, i);
+            for (const QString& supp : cues[i].SuppCues)
+                streamer(TextToFrames(supp, drop, rate), i);
+        }
+        if (s.countOff) {
+            const int64_t first = t - countOffSpan;
+            c.CountOffBlockedBy = countOffOwner;
+            if ((c.CountOff = first >= countOffFree)) {
+                m.countOffs.append(first);
+                countOffFree = first + countOffLength;
+                countOffOwner = int32_t(i);
+            }
+        }
+    }
+    return m;
+}
+
 QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, const TMidiSettings& s) {
     const TSessionData& info = session.Info;
     const double rate = info.FrameRate;
     const bool drop = info.DropFrame;
     const double tickRate = TickRate(rate);
     const int64_t t0 = TextToFrames(info.StartTC, drop, rate);
-    const int64_t advance = RoundHalfEven(s.advanceSeconds * rate);
     const uint8_t sysexDuration = uint8_t(RoundHalfEven(s.advanceSeconds * 10) & 0x7F);
 
-    const bool streamerTrack = s.streamers || s.sysex;
+    const bool streamerTrack = s.StreamerTrack();
     TMidiTrack markers(t0, tickRate), streamers(t0, tickRate), countOff(t0, tickRate), textCues(t0, tickRate);
     TMidiTrack* const all[4] = {&markers, &streamers, &countOff, &textCues};
     const bool enabled[4] = {s.markers, streamerTrack, s.countOff, s.textCues};
@@ -183,57 +247,30 @@ QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, con
         all[k]->StartMeta(name);
     }
 
-    // Events go out in time order whatever order the cues are listed in; ties keep list order.
+    const TMidiTiming timing = PlanTiming(info, entry, s);
     const QList<TClipData>& cues = entry.Clips;
-    QList<int64_t> starts(cues.size());
-    for (qsizetype i = 0; i < cues.size(); ++i)
-        starts[i] = TextToFrames(cues[i].StartTC, drop, rate);
-    QList<qsizetype> order(cues.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return starts[a] < starts[b]; });
-
-    // The end of the last note written on each of the two timed tracks: nothing may start earlier.
-    int64_t streamerFree = t0;
-    int64_t countOffFree = t0;
-    auto writeStreamer = [&](int64_t x) {
-        const int64_t on = x - advance;
-        if (on < streamerFree) return;
+    for (qsizetype i : timing.order) {
+        const int64_t t = timing.starts[i];
+        // A file cannot hold an event before its start.
+        if (t < t0) continue;
+        if (s.markers) markers.MetaText(t, 0x06, EncodeCodePage(cues[i].CueNumber, s.codePage));
+        if (s.textCues) textCues.MetaText(t, 0x07, EncodeCodePage(cues[i].Name, s.codePage));
+    }
+    for (const int64_t on : timing.streamers) {
         if (s.streamers) {
             streamers.Event(on, Bytes(0x90, s.cueNote, s.velocity));
             if (s.sysex) streamers.Event(on, Bytes(0xF0, 0x04, 0x7F, 0x10 + s.colour, sysexDuration, 0xF7));
             streamers.Event(on + s.noteLength, Bytes(0x80, s.cueNote, s.velocity));
-            streamerFree = on + s.noteLength;
         } else {
             streamers.Event(on, Bytes(0xF0, 0x04, 0x7F, 0x10 + s.colour, sysexDuration, 0xF7));
-            streamerFree = on;
-        }
-    };
-
-    const int beeps = std::max(s.beepCount, 1);
-    for (qsizetype i : order) {
-        const TClipData& cue = cues[i];
-        const int64_t t = starts[i];
-        // A file cannot hold an event before its start; streamers and beeps check their own times.
-        if (s.markers && t >= t0) markers.MetaText(t, 0x06, EncodeCodePage(cue.CueNumber, s.codePage));
-        if (s.textCues && t >= t0) textCues.MetaText(t, 0x07, EncodeCodePage(cue.Name, s.codePage));
-        if (streamerTrack) {
-            writeStreamer(t);
-            for (const QString& supp : cue.SuppCues)
-                writeStreamer(TextToFrames(supp, drop, rate));
-        }
-        if (s.countOff) {
-            const int64_t first = t - int64_t(s.beepCount) * s.beepSpacing;
-            if (first >= countOffFree) {
-                for (int b = 0; b < beeps; ++b) {
-                    const int64_t on = first + int64_t(b) * s.beepSpacing;
-                    countOff.Event(on, Bytes(0x90, s.beepNote, BeepVelocity));
-                    countOff.Event(on + BeepLength, Bytes(0x80, s.beepNote, BeepVelocity));
-                }
-                countOffFree = first + int64_t(beeps - 1) * s.beepSpacing + BeepLength;
-            }
         }
     }
+    for (const int64_t first : timing.countOffs)
+        for (int b = 0; b < std::max(s.beepCount, 1); ++b) {
+            const int64_t on = first + int64_t(b) * s.beepSpacing;
+            countOff.Event(on, Bytes(0x90, s.beepNote, BeepVelocity));
+            countOff.Event(on + BeepLength, Bytes(0x80, s.beepNote, BeepVelocity));
+        }
 
     QByteArray out("MThd");
     AppendBE32(out, 6);
@@ -249,6 +286,17 @@ QByteArray MidiFileBytes(const TPTSessionData& session, int32_t entry) {
     if (entry < 0 || entry >= session.ExportTracks.size())
         throw std::out_of_range("ExportTracks entry out of range");
     return FileBytes(session, session.ExportTracks[entry], ReadSettings());
+}
+
+TMidiCueTimings MidiCueTimings(const TPTSessionData& session, int32_t entry) {
+    if (entry < 0 || entry >= session.ExportTracks.size())
+        throw std::out_of_range("ExportTracks entry out of range");
+    const TMidiSettings s = ReadSettings();
+    TMidiCueTimings r;
+    r.StreamerTrack = s.StreamerTrack();
+    r.CountOffTrack = s.countOff;
+    r.Cues = PlanTiming(session.Info, session.ExportTracks[entry], s).cues;
+    return r;
 }
 
 QByteArray MidiSessionInfoBytes(const TPTSessionData& session) {
