@@ -14,6 +14,7 @@ enum TExitStatus {
     ExitUnreadable = 2,
     ExitUnknownFormat = 3,
     ExitCancelled = 4,
+    ExitCheckFailed = 5,
     ExitUsage = 64,
 };
 

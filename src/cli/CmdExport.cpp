@@ -1,6 +1,7 @@
 // loopline-cli export: the report folder the GUI's Export writes, into DIR.
 #include "CliCommon.h"
 #include "Commands.h"
+#include "ExportCheck.h"
 #include "ExportRun.h"
 
 #include <QRegularExpression>
@@ -33,6 +34,8 @@ QString RangeTimecode(const TCliOptions& options, const QString& name) {
     return value + QStringLiteral(":00");
 }
 
+} // namespace
+
 TExportFilter FilterFromOptions(const TCliOptions& options) {
     TExportFilter f;
     if (options.Has("min-priority")) {
@@ -47,11 +50,10 @@ TExportFilter FilterFromOptions(const TCliOptions& options) {
     if ((f.UseRangeEnd = options.Has("range-end"))) f.RangeEndTC = RangeTimecode(options, "range-end");
     return f;
 }
-} // namespace
 
 int RunExport(const QStringList& args) {
     const TCliOptions options =
-        ParseCommandLine(args, {"out", "min-priority", "range-start", "range-end"}, {});
+        ParseCommandLine(args, {"out", "min-priority", "range-start", "range-end"}, {"strict"});
     const QString out = options.Value("out");
     if (out.isEmpty()) throw EUsage{"export needs --out DIR"};
     const TExportFilter filter = FilterFromOptions(options);
@@ -60,6 +62,16 @@ int RunExport(const QStringList& args) {
     int status = ExitDone;
     OpenSession(session, options, status);
     if (status != ExitDone) return status;
+    if (options.Has("strict")) {
+        // Nothing is written, not even the folder, when the checker finds an error.
+        const QList<TCheckFinding> findings = CheckSession(session, filter);
+        if (!options.Quiet || CheckErrorCount(findings) > 0)
+            std::fputs(CheckReportText(findings).toUtf8(), stderr);
+        if (CheckErrorCount(findings) > 0) {
+            PrintError("the checker found errors; nothing was exported");
+            return ExitCheckFailed;
+        }
+    }
     TCliExportHost host(options.Quiet);
     ExportSession(session, out, filter, host);
     return ExitDone;

@@ -9,8 +9,11 @@
 namespace {
 const char* const Usage = R"(usage:
   loopline-cli inspect FILE [--json] [common options]
-  loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
+  loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [--strict] [common options]
+                     --strict: export nothing when the checker finds an error
   loopline-cli backup  FILE --out PATH [common options]
+  loopline-cli check   FILE [--json] [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
+                     what would go wrong in the export: errors and warnings grouped by character
   loopline-cli ptx-blocks FILE.ptx   the top-level block chain of a Pro Tools session (offset, size, content type)
 common options:
   --select all|none|not-held|N[,N...]   tracks to include, by 1-based track number (default: all)
@@ -20,7 +23,8 @@ common options:
   --quiet           no progress lines
   --help, --version
 exit status: 0 done; 1 a write or export step failed; 2 the input could not be read;
-  3 unknown input format; 4 cancelled; 64 usage error
+  3 unknown input format; 4 cancelled; 5 the checker found an error (check, export --strict);
+  64 usage error
 )";
 
 struct TCommand {
@@ -33,6 +37,7 @@ const TCommand Commands[] = {
     {"export", RunExport},
     {"backup", RunBackup},
     {"ptx-blocks", RunPtxBlocks},
+    {"check", RunCheck},
 };
 } // namespace
 

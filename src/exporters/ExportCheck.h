@@ -1,0 +1,38 @@
+#pragma once
+// The pre-export checker: what would go wrong in the recording room (clashing cue numbers,
+// reports overwriting each other, cues without text or streamer), found on the prepared
+// export lists before anything is written.
+
+#include "ExportLists.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+enum class TCheckSeverity { Error, Warning };
+
+struct TCheckFinding {
+    TCheckSeverity Severity = TCheckSeverity::Warning;
+    QString Code; // e.g. "duplicate-cue-number"; the list of codes is in ExportCheck.cpp
+    QString Character;
+    QString Actor;
+    QString CueNumber; // empty for a finding about a whole character
+    QString StartTC;
+    QString Text;       // one plain sentence
+    int32_t Track = -1; // index into the session's Tracks, -1 when not known
+};
+
+// Checks the export lists as the last PrepareExportLists left them. Findings come grouped by
+// character in export order, errors first within a character.
+QList<TCheckFinding> CheckExportLists(const TPTSessionData& session);
+
+// Prepares the export lists with the filter, as an export does, and checks them.
+QList<TCheckFinding> CheckSession(TPTSessionData& session, const TExportFilter& filter);
+
+int32_t CheckErrorCount(const QList<TCheckFinding>& findings);
+
+// "error" or "warning".
+QString SeverityText(TCheckSeverity severity);
+
+// The index of the finding's cue in its track's Clips, -1 when it names no cue or the cue is gone.
+int32_t FindingClip(const TPTSessionData& session, const TCheckFinding& finding);
