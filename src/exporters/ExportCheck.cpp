@@ -221,8 +221,10 @@ void TChecker::MidiTiming(int32_t entry) {
     auto shares = [&](qsizetype cue, int32_t blocker) {
         return blocker >= 0 && e.Clips[blocker].StartTC == e.Clips[cue].StartTC;
     };
+    const uint32_t sessionStart = TimecodeDigits(session.Info.StartTC);
     for (qsizetype j = 0; j < e.Clips.size(); ++j) {
         const TMidiCueTiming& t = timing.Cues[j];
+        if (TimecodeDigits(e.Clips[j].StartTC) < sessionStart) continue; // an error already
         if (timing.StreamerTrack && !t.Streamer && !shares(j, t.StreamerBlockedBy))
             Warning(entry, "no-streamer", &e.Clips[j],
                     QStringLiteral("The MIDI file gives this cue no streamer: ") +
