@@ -28,18 +28,19 @@ struct TChecker {
 
     void Add(int32_t entry, TCheckSeverity severity, const char* code, const TClipData* cue,
              const QString& text) {
-        const TTrackData& e = session.ExportTracks[entry];
+        const TExportTrack& e = session.ExportTracks[entry];
         TCheckFinding f;
         f.Severity = severity;
         f.Code = QString::fromLatin1(code);
         f.Character = e.Character;
         f.Actor = e.Actor;
+        f.Track = sourceTracks[entry];
         if (cue) {
             f.CueNumber = cue->CueNumber;
             f.StartTC = cue->StartTC;
+            f.Clip = ClipIndex(f.Track, cue);
         }
         f.Text = text;
-        f.Track = sourceTracks[entry];
         found.append({entry, std::move(f)});
     }
     void Error(int32_t entry, const char* code, const TClipData* cue, const QString& text) {
@@ -50,11 +51,12 @@ struct TChecker {
     }
 
     QString CueName(int32_t entry, qsizetype cue) const {
-        const TTrackData& e = session.ExportTracks[entry];
+        const TExportTrack& e = session.ExportTracks[entry];
         return QStringLiteral("%1 (%2 at %3)").arg(e.Clips[cue].CueNumber, e.Character, e.Clips[cue].StartTC);
     }
 
     void FindSourceTracks();
+    int32_t ClipIndex(int32_t track, const TClipData* clip) const; // -1 when not the track's
     void CueTimes(int32_t entry);
     void DuplicateCueNumbers();
     void ReportNames();
@@ -63,21 +65,29 @@ struct TChecker {
     void Clashes(const QStringList& keys, bool tags);
 };
 
-// The export entries are copies of the included tracks in track order: walk both in step.
+// The entries' clips are the model's own: the track whose clip list holds them is the source.
 void TChecker::FindSourceTracks() {
-    const auto& entries = session.ExportTracks;
-    sourceTracks.fill(-1, entries.size());
-    int32_t next = 0;
-    for (const int32_t index : session.TrackOrder) {
-        if (next >= entries.size()) break;
-        if (index < 0 || index >= session.Tracks.size()) continue;
-        const TTrackData& t = session.Tracks[index];
-        if (t.Included && !t.Clips.isEmpty() && t.Name == entries[next].Name) sourceTracks[next++] = index;
+    sourceTracks.fill(-1, session.ExportTracks.size());
+    for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
+        const TExportTrack& e = session.ExportTracks[i];
+        for (int32_t t = 0; t < session.Tracks.size() && !e.Clips.isEmpty(); ++t)
+            if (ClipIndex(t, &e.Clips[0]) >= 0) {
+                sourceTracks[i] = t;
+                break;
+            }
     }
 }
 
+int32_t TChecker::ClipIndex(int32_t track, const TClipData* clip) const {
+    if (track < 0) return -1;
+    const QList<TClipData>& clips = session.Tracks[track].Clips;
+    const auto before = std::less<const TClipData*>();
+    if (before(clip, clips.constData()) || !before(clip, clips.constData() + clips.size())) return -1;
+    return int32_t(clip - clips.constData());
+}
+
 void TChecker::CueTimes(int32_t entry) {
-    const TTrackData& e = session.ExportTracks[entry];
+    const TExportTrack& e = session.ExportTracks[entry];
     const uint32_t sessionStart = TimecodeDigits(session.Info.StartTC);
     for (const TClipData& c : e.Clips) {
         const uint32_t start = TimecodeDigits(c.StartTC);
@@ -101,7 +111,7 @@ void TChecker::CueTimes(int32_t entry) {
 void TChecker::DuplicateCueNumbers() {
     QHash<QString, std::pair<int32_t, qsizetype>> first;
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        const TTrackData& e = session.ExportTracks[i];
+        const TExportTrack& e = session.ExportTracks[i];
         for (qsizetype j = 0; j < e.Clips.size(); ++j) {
             const QString& number = e.Clips[j].CueNumber;
             if (number.isEmpty()) continue;
@@ -145,7 +155,7 @@ void TChecker::ReportNames() {
     // macOS file systems ignore letter case and Unicode normalisation.
     QHash<QString, int32_t> byKey;
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        const TTrackData& e = session.ExportTracks[i];
+        const TExportTrack& e = session.ExportTracks[i];
         const QString base = ReportFileName(prefix + e.Actor + QStringLiteral(" (") + e.Character + u')');
         QString reason = UnusableNameReason(QStringLiteral("character name"), e.Character);
         if (reason.isEmpty()) reason = UnusableNameReason(QStringLiteral("actor name"), e.Actor);
@@ -164,7 +174,7 @@ void TChecker::ReportNames() {
             byKey.insert(key, i);
             continue;
         }
-        const TTrackData& other = session.ExportTracks[*it];
+        const TExportTrack& other = session.ExportTracks[*it];
         Error(i, "report-name-clash", nullptr,
               QStringLiteral("The reports of %1 (%2) and of %3 (%4) get the same file name \"%5\"; one would "
                              "overwrite the other.")
@@ -173,7 +183,7 @@ void TChecker::ReportNames() {
 }
 
 void TChecker::Overlaps(int32_t entry) {
-    const TTrackData& e = session.ExportTracks[entry];
+    const TExportTrack& e = session.ExportTracks[entry];
     struct TSpan {
         uint32_t start, end;
         qsizetype cue;
@@ -210,7 +220,7 @@ void TChecker::Overlaps(int32_t entry) {
 
 void TChecker::MidiTiming(int32_t entry) {
     const TMidiCueTimings timing = MidiCueTimings(session, entry);
-    const TTrackData& e = session.ExportTracks[entry];
+    const TExportTrack& e = session.ExportTracks[entry];
     auto because = [&](int32_t blocker, const QString& what) {
         if (blocker < 0) return QStringLiteral("it starts too close to the session start.");
         return QStringLiteral("it starts too close to the %1 of cue %2.")
@@ -272,7 +282,7 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
     c.FindSourceTracks();
     const bool midi = Prefs().ExportMIDIFiles.Value();
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        const TTrackData& e = session.ExportTracks[i];
+        const TExportTrack& e = session.ExportTracks[i];
         if (e.IsADRTrack && e.Actor.trimmed().isEmpty())
             c.Warning(i, "no-actor", nullptr, QStringLiteral("The ADR track has no actor."));
         c.CueTimes(i);
@@ -307,12 +317,4 @@ int32_t CheckErrorCount(const QList<TCheckFinding>& findings) {
 
 QString SeverityText(TCheckSeverity severity) {
     return severity == TCheckSeverity::Error ? QStringLiteral("error") : QStringLiteral("warning");
-}
-
-int32_t FindingClip(const TPTSessionData& session, const TCheckFinding& finding) {
-    if (finding.CueNumber.isEmpty() || finding.Track < 0 || finding.Track >= session.Tracks.size()) return -1;
-    const QList<TClipData>& clips = session.Tracks[finding.Track].Clips;
-    for (qsizetype j = 0; j < clips.size(); ++j)
-        if (clips[j].CueNumber == finding.CueNumber && clips[j].StartTC == finding.StartTC) return int32_t(j);
-    return -1;
 }

@@ -20,6 +20,7 @@ struct TCheckFinding {
     QString StartTC;
     QString Text;       // one plain sentence
     int32_t Track = -1; // index into the session's Tracks, -1 when not known
+    int32_t Clip = -1;  // index into that track's Clips, -1 for a finding about the whole character
 };
 
 // Checks the export lists as the last PrepareExportLists left them. Findings come grouped by
@@ -33,6 +34,3 @@ int32_t CheckErrorCount(const QList<TCheckFinding>& findings);
 
 // "error" or "warning".
 QString SeverityText(TCheckSeverity severity);
-
-// The index of the finding's cue in its track's Clips, -1 when it names no cue or the cue is gone.
-int32_t FindingClip(const TPTSessionData& session, const TCheckFinding& finding);

@@ -163,7 +163,7 @@ struct TMidiTiming {
     QList<TMidiCueTiming> cues; // per cue
 };
 
-TMidiTiming PlanTiming(const TSessionData& info, const TTrackData& entry, const TMidiSettings& s) {
+TMidiTiming PlanTiming(const TSessionData& info, const TExportTrack& entry, const TMidiSettings& s) {
     const double rate = info.FrameRate;
     const bool drop = info.DropFrame;
     const int64_t t0 = TextToFrames(info.StartTC, drop, rate);
@@ -173,7 +173,7 @@ TMidiTiming PlanTiming(const TSessionData& info, const TTrackData& entry, const 
     // A streamer only marks its start when the note is off.
     const int64_t streamerLength = s.streamers ? s.noteLength : 0;
 
-    const QList<TClipData>& cues = entry.Clips;
+    const TClipRefs& cues = entry.Clips;
     TMidiTiming m;
     m.starts.resize(cues.size());
     m.cues.resize(cues.size());
@@ -217,7 +217,7 @@ TMidiTiming PlanTiming(const TSessionData& info, const TTrackData& entry, const 
     return m;
 }
 
-QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, const TMidiSettings& s) {
+QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, const TMidiSettings& s) {
     const TSessionData& info = session.Info;
     const double rate = info.FrameRate;
     const bool drop = info.DropFrame;
@@ -248,7 +248,7 @@ QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, con
     }
 
     const TMidiTiming timing = PlanTiming(info, entry, s);
-    const QList<TClipData>& cues = entry.Clips;
+    const TClipRefs& cues = entry.Clips;
     for (qsizetype i : timing.order) {
         const int64_t t = timing.starts[i];
         // A file cannot hold an event before its start.

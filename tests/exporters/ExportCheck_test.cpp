@@ -135,6 +135,10 @@ TEST_P(TCheckCaseTest, FindsExactlyItsFinding) {
     // The finding's track is the session track it came from.
     ASSERT_GE(f.Track, 0);
     EXPECT_EQ(session.Tracks[f.Track].Character, f.Character);
+    if (!f.CueNumber.isEmpty()) {
+        ASSERT_GE(f.Clip, 0);
+        EXPECT_EQ(session.Tracks[f.Track].Clips[f.Clip].CueNumber, f.CueNumber);
+    }
     EXPECT_EQ(CheckErrorCount(findings), f.Severity == TCheckSeverity::Error ? 1 : 0);
 }
 
@@ -165,20 +169,27 @@ TEST_F(TCheckTest, RunsOnTheFilteredSelectedLists) {
     EXPECT_TRUE(CheckSession(session, filter).isEmpty());
 }
 
-TEST_F(TCheckTest, FindingsPointAtTheirTrackAndCueWhateverTheTrackOrder) {
+TEST_F(TCheckTest, FindingsPointAtTheirTrackAndCueWhateverTheOrder) {
     FillFixture(session);
+    Walla(session).Actor = "Crowd";
     Walla(session).Clips[0].Name = "";
-    Track(session, "JOHN").Actor = "";
-    Prefs().TrackSort.SetValue(ActorName); // "" (JOHN), Bob Roe, then Walla's ""
+    Track(session, "MR. O'NEIL").Actor = "";
+    Track(session, "JOHN").Clips[1].Name = ""; // priority 0: last in descending priority
+    Prefs().TrackSort.SetValue(ActorName);     // Crowd, JOHN's Jane Doe, then O'NEIL's ""
+    Prefs().CueSorting.SetValue(DescendingPriority);
     const QList<TCheckFinding> findings = CheckSession(session, {});
-    ASSERT_EQ(findings.size(), 2);
+    ASSERT_EQ(findings.size(), 3);
     // Grouped by character in export order.
     EXPECT_EQ(findings[0].Code, "no-actor");
-    EXPECT_EQ(session.Tracks[findings[0].Track].Name, "JOHN [JN] Jane Doe");
-    EXPECT_EQ(FindingClip(session, findings[0]), -1);
+    EXPECT_EQ(findings[0].Track, 1);
+    EXPECT_EQ(findings[0].Clip, -1);
     EXPECT_EQ(findings[1].Code, "empty-text");
     EXPECT_EQ(findings[1].Track, 2);
-    EXPECT_EQ(FindingClip(session, findings[1]), 0);
+    EXPECT_EQ(findings[1].Clip, 0);
+    EXPECT_EQ(findings[2].Code, "empty-text");
+    EXPECT_EQ(findings[2].Track, 0);
+    EXPECT_EQ(findings[2].Clip, 1);
+    EXPECT_EQ(findings[2].CueNumber, "JN002");
 }
 
 TEST_F(TCheckTest, ErrorsComeFirstWithinACharacter) {
