@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 
 // Finding codes. Errors: duplicate-cue-number, end-before-start, before-session-start,
 // report-name-clash, unusable-file-name. Warnings: empty-text, overlapping-cues, no-streamer,
@@ -109,20 +110,34 @@ void TChecker::CueTimes(int32_t entry) {
 }
 
 void TChecker::DuplicateCueNumbers() {
-    QHash<QString, std::pair<int32_t, qsizetype>> first;
+    struct TNumber {
+        size_t hash;
+        const QString* number;
+        int32_t entry;
+        qsizetype cue;
+    };
+    std::vector<TNumber> numbers;
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
         const TExportTrack& e = session.ExportTracks[i];
         for (qsizetype j = 0; j < e.Clips.size(); ++j) {
-            const QString& number = e.Clips[j].CueNumber;
-            if (number.isEmpty()) continue;
-            const auto it = first.constFind(number);
-            if (it == first.constEnd())
-                first.insert(number, {i, j});
-            else
-                Error(i, "duplicate-cue-number", &e.Clips[j],
-                      QStringLiteral("Cue number %1 is also used by %2.")
-                          .arg(number, CueName(it->first, it->second)));
+            const QString& n = e.Clips[j].CueNumber;
+            if (!n.isEmpty()) numbers.push_back({qHash(n), &n, i, j});
         }
+    }
+    // Equal numbers end up next to each other in export order; the hash spares most string compares.
+    std::stable_sort(numbers.begin(), numbers.end(), [](const TNumber& a, const TNumber& b) {
+        return a.hash != b.hash ? a.hash < b.hash : *a.number < *b.number;
+    });
+    size_t first = 0; // of the run of equal numbers
+    for (size_t k = 1; k < numbers.size(); ++k) {
+        const TNumber& n = numbers[k];
+        if (n.hash != numbers[first].hash || *n.number != *numbers[first].number) {
+            first = k;
+            continue;
+        }
+        Error(n.entry, "duplicate-cue-number", &session.ExportTracks[n.entry].Clips[n.cue],
+              QStringLiteral("Cue number %1 is also used by %2.")
+                  .arg(*n.number, CueName(numbers[first].entry, numbers[first].cue)));
     }
 }
 
@@ -296,7 +311,8 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
 
     std::stable_sort(c.found.begin(), c.found.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
-        return a.second.Severity < b.second.Severity;
+        if (a.second.Severity != b.second.Severity) return a.second.Severity < b.second.Severity;
+        return a.second.Clip < b.second.Clip;
     });
     QList<TCheckFinding> findings;
     findings.reserve(c.found.size());

@@ -24,7 +24,7 @@ struct TCheckFinding {
 };
 
 // Checks the export lists as the last PrepareExportLists left them. Findings come grouped by
-// character in export order, errors first within a character.
+// character in export order, errors first within a character, then in the track's clip order.
 QList<TCheckFinding> CheckExportLists(const TPTSessionData& session);
 
 // Prepares the export lists with the filter, as an export does, and checks them.

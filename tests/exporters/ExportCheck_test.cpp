@@ -192,6 +192,21 @@ TEST_F(TCheckTest, FindingsPointAtTheirTrackAndCueWhateverTheOrder) {
     EXPECT_EQ(findings[2].CueNumber, "JN002");
 }
 
+TEST_F(TCheckTest, EveryLaterUseOfACueNumberNamesTheFirst) {
+    FillFixture(session);
+    PrepareExportLists(session, {});
+    // The lists show the model's clips: number three of them alike after numbering.
+    session.Tracks[0].Clips[0].CueNumber = "JN002"; // JOHN's first cue, 01:00:10:00
+    session.Tracks[1].Clips[0].CueNumber = "JN002"; // O'NEIL
+    const QList<TCheckFinding> findings = CheckExportLists(session);
+    ASSERT_EQ(findings.size(), 2);
+    EXPECT_EQ(findings[0].Character, "JOHN");
+    EXPECT_EQ(findings[0].Clip, 1);
+    EXPECT_EQ(findings[1].Character, "MR. O'NEIL");
+    for (const TCheckFinding& f : findings)
+        EXPECT_EQ(f.Text, "Cue number JN002 is also used by JN002 (JOHN at 01:00:10:00).");
+}
+
 TEST_F(TCheckTest, ErrorsComeFirstWithinACharacter) {
     FillFixture(session);
     TTrackData& john = Track(session, "JOHN");

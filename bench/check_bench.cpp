@@ -1,0 +1,97 @@
+// The pre-export check against the export it guards, on the 100,000-clip synthetic session
+// (100 tracks x 1,000 cues, loaded from its session-info text) with the default preferences.
+#include "SyntheticSession.h"
+
+#include "ExportCheck.h"
+#include "ExportRun.h"
+#include "LoadFile.h"
+#include "OrnPrefs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct TQuietHost : TExportHost {
+    void Progress(const QString&) override {}
+};
+
+class TCheckEnv {
+  public:
+    TCheckEnv() {
+        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.path() + "/p.ini")));
+        const QString path = dir.path() + "/synthetic.txt";
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly) && f.write(SyntheticSessionText(100, 1000)) > 0) {
+            f.close();
+            loaded = LoadFile(session, path, ".txt") == 1;
+            session.NumberAllCues();
+            session.SelectAll();
+        }
+    }
+    QTemporaryDir dir;
+    TPTSessionData session;
+    bool loaded = false;
+};
+
+TCheckEnv& Env() {
+    static TCheckEnv env;
+    return env;
+}
+
+void Counters(benchmark::State& state, const QList<TCheckFinding>& findings) {
+    state.counters["clips"] = Env().session.ExportCueCount();
+    state.counters["findings"] = double(findings.size());
+}
+
+// The check alone, on lists an export has just prepared.
+void BM_CheckExportLists(benchmark::State& state) {
+    TCheckEnv& env = Env();
+    if (!env.loaded) return state.SkipWithError("the synthetic session did not load");
+    PrepareExportLists(env.session, {});
+    QList<TCheckFinding> findings;
+    for (auto _ : state)
+        findings = CheckExportLists(env.session);
+    Counters(state, findings);
+}
+BENCHMARK(BM_CheckExportLists)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What `loopline-cli check` does after loading: prepare the lists, then check.
+void BM_CheckSession(benchmark::State& state) {
+    TCheckEnv& env = Env();
+    if (!env.loaded) return state.SkipWithError("the synthetic session did not load");
+    QList<TCheckFinding> findings;
+    for (auto _ : state)
+        findings = CheckSession(env.session, {});
+    Counters(state, findings);
+}
+BENCHMARK(BM_CheckSession)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The export with the default switches, into a fresh folder each time.
+void BM_ExportDefault(benchmark::State& state) {
+    TCheckEnv& env = Env();
+    if (!env.loaded) return state.SkipWithError("the synthetic session did not load");
+    TQuietHost host;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = env.dir.path() + QString("/run%1").arg(++runs);
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        ExportSession(env.session, folder, {}, host);
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        state.ResumeTiming();
+    }
+    state.counters["clips"] = env.session.ExportCueCount();
+}
+BENCHMARK(BM_ExportDefault)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
