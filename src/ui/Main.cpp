@@ -482,7 +482,10 @@ void TMainForm::CreateControls() {
 
 void TMainForm::SubscribeToModel() {
     session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
-    session.OnTotalsChanged = [this] { UpdateTotals(); };
+    session.OnTotalsChanged = [this] {
+        UpdateTotals();
+        UpdateActions();
+    };
     const auto countColumn = [this](int column) {
         return [this, column](int32_t track, int32_t) { gridModel->RefreshTrack(track, column, column); };
     };
@@ -633,6 +636,7 @@ void TMainForm::RefreshSessionView() {
     if (!i.Loaded) {
         ClearInfoPanel();
         editedlabel->hide();
+        UpdateActions();
         return;
     }
     session.NumberAllCues();
@@ -650,12 +654,11 @@ void TMainForm::RefreshSessionView() {
     cutedit->setText(i.Cut);
     versionedit->setText(i.Version);
     notesedit->setText(i.Note);
-    // The totals of the tracks included by the load, rather than zeros until the first change.
-    UpdateTotals();
     UpdateClashDisplay();
     markerslabel->setText(QString::number(session.MarkerListCount()));
     sceneslabel->setText(QString::number(session.SceneListCount()));
     if (session.TrackCount() > 0) TrackGrid->setCurrentIndex(sortModel->index(0, ColTrackName));
+    UpdateActions();
 }
 
 void TMainForm::OpenSessionFile(const QString& path) {
