@@ -57,9 +57,7 @@ QString CheckReportText(const QList<TCheckFinding>& findings) {
                    .arg(SeverityText(f.Severity).leftJustified(7), f.Code.leftJustified(codeWidth),
                         f.CueNumber.leftJustified(cueWidth), f.StartTC.leftJustified(11), f.Text);
     }
-    const int32_t errors = CheckErrorCount(findings);
-    out += QStringLiteral("%1 error(s), %2 warning(s)\n").arg(errors).arg(findings.size() - errors);
-    return out;
+    return out + CheckSummaryText(findings) + u'\n';
 }
 
 int RunCheck(const QStringList& args) {

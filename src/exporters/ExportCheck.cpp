@@ -331,6 +331,11 @@ int32_t CheckErrorCount(const QList<TCheckFinding>& findings) {
                                  [](const TCheckFinding& f) { return f.Severity == TCheckSeverity::Error; }));
 }
 
+QString CheckSummaryText(const QList<TCheckFinding>& findings) {
+    const int32_t errors = CheckErrorCount(findings);
+    return QStringLiteral("%1 error(s), %2 warning(s)").arg(errors).arg(findings.size() - errors);
+}
+
 QString SeverityText(TCheckSeverity severity) {
     return severity == TCheckSeverity::Error ? QStringLiteral("error") : QStringLiteral("warning");
 }

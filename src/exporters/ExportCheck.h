@@ -32,5 +32,8 @@ QList<TCheckFinding> CheckSession(TPTSessionData& session, const TExportFilter& 
 
 int32_t CheckErrorCount(const QList<TCheckFinding>& findings);
 
+// "N error(s), M warning(s)".
+QString CheckSummaryText(const QList<TCheckFinding>& findings);
+
 // "error" or "warning".
 QString SeverityText(TCheckSeverity severity);

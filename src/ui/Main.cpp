@@ -1,8 +1,10 @@
 #include "Main.h"
 
 #include "BkpRestoreJSON.h"
+#include "ExportCheck.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
+#include "FormCheck.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
 #include "FormPreferences.h"
@@ -231,6 +233,10 @@ void TMainForm::CreateActions() {
     actnFileExport = MakeAction("actnFileExport", "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E),
                                 "Export the selected tracks using options set in Preferences",
                                 &TMainForm::actnFileExportExecute);
+    actnFileCheck = MakeAction("actnFileCheck", "&Check", QKeySequence(Qt::CTRL | Qt::Key_K),
+                               "Check the selected tracks for what would go wrong in the recording room: "
+                               "duplicate cue numbers, cues without text or streamer, clashing report names",
+                               &TMainForm::actnFileCheckExecute);
     actnPrefs = MakeAction("actnPrefs", "&Prefs...", QKeySequence(Qt::CTRL | Qt::Key_P),
                            "Set the various Text / Excel / PDF / MIDI export preferences",
                            &TMainForm::actnPrefsExecute);
@@ -283,6 +289,7 @@ void TMainForm::CreateControls() {
     BackupButton = ActionButton("BackupButton", actnFileBackup);
     ExportButton = ActionButton("ExportButton", actnFileExport);
     SetButtonStyle(ExportButton, QStringLiteral("buttonstylegreen"));
+    CheckButton = ActionButton("CheckButton", actnFileCheck);
     PrefsButton = ActionButton("PrefsButton", actnPrefs);
     SelectAllButton = ActionButton("SelectAllButton", actnSelectionAll);
     DeselectAllButton = ActionButton("DeselectAllButton", actnSelectionNone);
@@ -315,7 +322,7 @@ void TMainForm::CreateControls() {
     VersionButton->setMinimumWidth(220);
     connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
 
-    for (QPushButton* b : {openbutton, BackupButton, ExportButton, PrefsButton})
+    for (QPushButton* b : {openbutton, BackupButton, ExportButton, CheckButton, PrefsButton})
         bar->addWidget(b);
     bar->addSpacing(12);
     for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
@@ -544,6 +551,15 @@ int TMainForm::SelectedTrack() const {
     return current.isValid() ? RowToTrack(current.row() + 1) : -1;
 }
 
+void TMainForm::SelectTrack(int track) {
+    const int row = TrackToRow(track);
+    if (row < 1) return;
+    const QModelIndex index = sortModel->index(
+        row - 1, TrackGrid->currentIndex().isValid() ? TrackGrid->currentIndex().column() : 0);
+    TrackGrid->setCurrentIndex(index);
+    TrackGrid->scrollTo(index);
+}
+
 void TMainForm::EmitSelectedTrack() {
     if (GridRowCount() > 1) Q_EMIT SelectedTrackChanged(SelectedTrack());
 }
@@ -553,6 +569,7 @@ void TMainForm::UpdateActions() {
     actnFileOpen->setEnabled(!locked);
     actnPrefs->setEnabled(!locked);
     actnFileExport->setEnabled(!locked && ExportEnabled(session));
+    actnFileCheck->setEnabled(actnFileExport->isEnabled());
     for (QAction* a : {actnFileBackup, actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers,
                        actnSelectionAll, actnSelectionNone, actnSelectionNotHeld, actnSelectionToggle})
         a->setEnabled(hasTrackRow);
@@ -723,9 +740,28 @@ void TMainForm::actnFileExportExecute() {
         this, QStringLiteral("Select / create folder to output files"), LastOutputFolder);
     if (folder.isEmpty()) return;
     LastOutputFolder = folder;
-    const TExportFilter filter = preferencesForm ? preferencesForm->ExportFilter() : TExportFilter{};
     TGuiExportHost host(*this);
-    ExportSession(session, folder, filter, host);
+    ExportSession(session, folder, ExportFilter(), host);
+}
+
+TExportFilter TMainForm::ExportFilter() const {
+    return preferencesForm ? preferencesForm->ExportFilter() : TExportFilter{};
+}
+
+TCheckForm* TMainForm::CheckForm() const {
+    return checkForm;
+}
+
+void TMainForm::actnFileCheckExecute() {
+    const QList<TCheckFinding> findings = CheckSession(session, ExportFilter());
+    if (!checkForm) {
+        checkForm = new TCheckForm(this);
+        connect(checkForm, &TCheckForm::FindingActivated, this,
+                [this](int track, int) { SelectTrack(track); });
+    }
+    checkForm->ShowFindings(findings);
+    checkForm->show();
+    checkForm->raise();
 }
 
 void TMainForm::actnPrefsExecute() {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the track grid, the session's information panel and every main command.
 
+#include "ExportLists.h"
 #include "UiRules.h"
 
 #include <QKeySequence>
@@ -19,6 +20,7 @@ class QTableView;
 class QTimer;
 class TOrnPTData;
 class TPTSessionData;
+class TCheckForm;
 class TScenesForm;
 class TTrackGridModel;
 class TVersionCheck;
@@ -66,6 +68,8 @@ class TMainForm : public QWidget {
     int TrackToRow(int track) const; // 0 when not shown
     // The track of the grid's current row, or -1.
     int SelectedTrack() const;
+    // Makes the track's row the grid's current row (nothing when it is not shown).
+    void SelectTrack(int track);
 
     // Enabling rules of every action; runs on a 100 ms timer.
     void UpdateActions();
@@ -86,6 +90,7 @@ class TMainForm : public QWidget {
     void actnFileOpenExecute();
     void actnFileBackupExecute();
     void actnFileExportExecute();
+    void actnFileCheckExecute();
     void actnPrefsExecute();
     void actnSelectionAllExecute();
     void actnSelectionNoneExecute();
@@ -103,6 +108,7 @@ class TMainForm : public QWidget {
     bool Backup();
     // Runs an action body; an error reaches the error box.
     void Guarded(const std::function<void()>& body);
+    TExportFilter ExportFilter() const;
     void CreateActions();
     void CreateControls();
     void SubscribeToModel();
@@ -122,6 +128,7 @@ class TMainForm : public QWidget {
     TVersionCheck* versionCheck = nullptr;
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
+    QPointer<TCheckForm> checkForm;
     bool locked = false;
     bool fillingPanel = false;
     TStatus status;
@@ -143,4 +150,8 @@ class TMainForm : public QWidget {
     QComboBox* timepercuecombobox;
     // The row of command buttons; other commands add their buttons here.
     QWidget* ButtonBar;
+    // The pre-export check, beside Export; its window is created when first needed.
+    QAction* actnFileCheck;
+    QPushButton* CheckButton;
+    TCheckForm* CheckForm() const;
 };
