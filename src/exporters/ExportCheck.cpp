@@ -322,7 +322,7 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
 }
 
 QList<TCheckFinding> CheckSession(TPTSessionData& session, const TExportFilter& filter) {
-    PrepareExportLists(session, filter);
+    PrepareExportTracks(session, filter);
     return CheckExportLists(session);
 }
 

@@ -23,11 +23,11 @@ struct TCheckFinding {
     int32_t Clip = -1;  // index into that track's Clips, -1 for a finding about the whole character
 };
 
-// Checks the export lists as the last PrepareExportLists left them. Findings come grouped by
+// Checks ExportTracks as the last PrepareExportLists (or PrepareExportTracks) left it. Findings come grouped by
 // character in export order, errors first within a character, then in the track's clip order.
 QList<TCheckFinding> CheckExportLists(const TPTSessionData& session);
 
-// Prepares the export lists with the filter, as an export does, and checks them.
+// Prepares ExportTracks with the filter, as an export does, and checks it.
 QList<TCheckFinding> CheckSession(TPTSessionData& session, const TExportFilter& filter);
 
 int32_t CheckErrorCount(const QList<TCheckFinding>& findings);

@@ -98,14 +98,18 @@ QString CharacterName(const TPTSessionData& s, int32_t entry) {
     const TExportTrack& t = Entry(s, entry);
     return ProductionPrefix(s) + t.Actor + QStringLiteral(" (") + t.Character + QStringLiteral(")");
 }
+
+TFilterLimits Limits(const TExportFilter& filter) {
+    return {filter.MinPriority, filter.UseRangeStart, filter.UseRangeEnd, TimecodeDigits(filter.RangeStartTC),
+            TimecodeDigits(filter.RangeEndTC)};
+}
 } // namespace
 
 void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter) {
     session.BuildReasonTexts();
     session.NumberAllCues();
     session.SortedTracks();
-    const TFilterLimits f{filter.MinPriority, filter.UseRangeStart, filter.UseRangeEnd,
-                          TimecodeDigits(filter.RangeStartTC), TimecodeDigits(filter.RangeEndTC)};
+    const TFilterLimits f = Limits(filter);
     BuildList(session, session.ExportTracks, TCueKind::All, false, f);
     BuildList(session, session.ExportAddTracks, TCueKind::Add, false, f);
     BuildList(session, session.ExportTBWTracks, TCueKind::TBW, false, f);
@@ -114,6 +118,16 @@ void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter) {
     BuildList(session, session.ExportAddTimeline, TCueKind::Add, true, f);
     BuildList(session, session.ExportTBWTimeline, TCueKind::TBW, true, f);
     BuildList(session, session.ExportFlagTimeline, TCueKind::Flag, true, f);
+}
+
+void PrepareExportTracks(TPTSessionData& session, const TExportFilter& filter) {
+    session.NumberAllCues();
+    session.SortedTracks();
+    BuildList(session, session.ExportTracks, TCueKind::All, false, Limits(filter));
+    for (auto* list : {&session.ExportAddTracks, &session.ExportTBWTracks, &session.ExportFlagTracks,
+                       &session.ExportTimeline, &session.ExportAddTimeline, &session.ExportTBWTimeline,
+                       &session.ExportFlagTimeline})
+        list->clear();
 }
 
 QString ProductionPrefix(const TPTSessionData& session) {

@@ -18,6 +18,10 @@ struct TExportFilter {
 // Reason texts, cue numbers and track order, then the eight export lists from scratch.
 void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter);
 
+// What the checker reads of an export, built as PrepareExportLists builds it: cue numbers, track
+// order and ExportTracks. The other seven lists are emptied.
+void PrepareExportTracks(TPTSessionData& session, const TExportFilter& filter);
+
 // Title, then "EP_", "REEL_", "CUT_", "VER_" parts for the fields that are set; always ends with a blank.
 QString ProductionPrefix(const TPTSessionData& session);
 

@@ -169,6 +169,33 @@ TEST_F(TCheckTest, RunsOnTheFilteredSelectedLists) {
     EXPECT_TRUE(CheckSession(session, filter).isEmpty());
 }
 
+TEST_F(TCheckTest, TheCheckBuildsTheCharacterListAsTheExportDoes) {
+    FillFixture(session);
+    Prefs().CueSorting.SetValue(DescendingPriority);
+    Prefs().TrackSort.SetValue(ActorName);
+    TExportFilter filter;
+    filter.MinPriority = 1;
+    PrepareExportLists(session, filter);
+    QList<QList<const TClipData*>> exported;
+    for (const TExportTrack& e : session.ExportTracks) {
+        exported.append(QList<const TClipData*>());
+        for (const TClipData& c : e.Clips)
+            exported.last().append(&c);
+    }
+    ASSERT_FALSE(session.ExportTimeline.isEmpty());
+
+    PrepareExportTracks(session, filter);
+    ASSERT_EQ(session.ExportTracks.size(), exported.size());
+    for (qsizetype i = 0; i < exported.size(); ++i) {
+        ASSERT_EQ(session.ExportTracks[i].Clips.size(), exported[i].size());
+        for (qsizetype j = 0; j < exported[i].size(); ++j)
+            EXPECT_EQ(&session.ExportTracks[i].Clips[j], exported[i][j]);
+    }
+    // No list is left pointing at clips of an earlier state of the model.
+    EXPECT_TRUE(session.ExportTimeline.isEmpty());
+    EXPECT_TRUE(session.ExportAddTracks.isEmpty());
+}
+
 TEST_F(TCheckTest, FindingsPointAtTheirTrackAndCueWhateverTheOrder) {
     FillFixture(session);
     Walla(session).Actor = "Crowd";
