@@ -1,10 +1,11 @@
 // loopline-cli check and export --strict, run as processes on the example session. The example
 // has one error: an alternate of Owen Price (track 3) ends before it starts.
+#include "CliRun.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -14,29 +15,16 @@ namespace {
 const QString Example = QStringLiteral(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt");
 const QString WithoutOwen = QStringLiteral("1,2,4,5,6,7,8,9,10,11,12");
 
-struct TRun {
-    int Exit = -1;
-    QString Out, Err;
-};
-
 class TCmdCheckTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-
-    TRun Cli(QStringList args) const {
-        args << "--settings" << tmp.path() + "/p.ini";
-        QProcess p;
-        p.start(QStringLiteral(LOOPLINE_CLI), args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    TCliRun Cli(const QStringList& args) const { return RunCli(args, tmp.path() + "/p.ini"); }
 
     QTemporaryDir tmp;
 };
 
 TEST_F(TCmdCheckTest, ListsFindingsByCharacterAndExitsFiveOnAnError) {
-    const TRun r = Cli({"check", Example, "--quiet"});
+    const TCliRun r = Cli({"check", Example, "--quiet"});
     EXPECT_EQ(r.Exit, 5) << r.Err.toStdString();
     const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
     const qsizetype owen = lines.indexOf("Owen Price (Daniel Kaye)");
@@ -50,7 +38,7 @@ TEST_F(TCmdCheckTest, ListsFindingsByCharacterAndExitsFiveOnAnError) {
 }
 
 TEST_F(TCmdCheckTest, JsonHasEveryFindingWithItsTrack) {
-    const TRun r = Cli({"check", Example, "--json", "--quiet"});
+    const TCliRun r = Cli({"check", Example, "--json", "--quiet"});
     EXPECT_EQ(r.Exit, 5);
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8(), &error).object();
@@ -73,7 +61,7 @@ TEST_F(TCmdCheckTest, JsonHasEveryFindingWithItsTrack) {
 }
 
 TEST_F(TCmdCheckTest, WarningsAloneExitZeroAndTheFilterApplies) {
-    TRun r = Cli({"check", Example, "--quiet", "--select", WithoutOwen});
+    TCliRun r = Cli({"check", Example, "--quiet", "--select", WithoutOwen});
     EXPECT_EQ(r.Exit, 0) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("0 error(s), ")) << r.Out.toStdString();
     // The alternate has priority 0: a minimum priority leaves it out.
@@ -85,7 +73,7 @@ TEST_F(TCmdCheckTest, WarningsAloneExitZeroAndTheFilterApplies) {
 
 TEST_F(TCmdCheckTest, StrictExportWritesNothingOnAnError) {
     const QString out = tmp.path() + "/out";
-    const TRun r = Cli({"export", Example, "--out", out, "--strict", "--quiet"});
+    const TCliRun r = Cli({"export", Example, "--out", out, "--strict", "--quiet"});
     EXPECT_EQ(r.Exit, 5);
     EXPECT_TRUE(r.Err.contains("end-before-start")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("loopline-cli: the checker found errors; nothing was exported"));
@@ -94,7 +82,7 @@ TEST_F(TCmdCheckTest, StrictExportWritesNothingOnAnError) {
 
 TEST_F(TCmdCheckTest, StrictExportGoesAheadWithWarnings) {
     const QString out = tmp.path() + "/out";
-    const TRun r = Cli({"export", Example, "--out", out, "--strict", "--select", WithoutOwen});
+    const TCliRun r = Cli({"export", Example, "--out", out, "--strict", "--select", WithoutOwen});
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("no-actor")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.trimmed().endsWith("Export completed"));
@@ -102,7 +90,7 @@ TEST_F(TCmdCheckTest, StrictExportGoesAheadWithWarnings) {
 }
 
 TEST_F(TCmdCheckTest, HelpDocumentsTheCommandAndExitStatus) {
-    const TRun r = Cli({"--help"});
+    const TCliRun r = Cli({"--help"});
     EXPECT_TRUE(r.Out.contains("loopline-cli check   FILE [--json]"));
     EXPECT_TRUE(r.Out.contains("5 the checker found an error (check, export --strict)"));
 }
