@@ -19,7 +19,8 @@ const char* const LongestReportSuffix = "ENGINEER.pdf";
 constexpr qsizetype MaxFileNameBytes = 255; // NAME_MAX of macOS and Linux file systems
 
 // The cue sheets print a cue number of 50 or more characters at 7 points, wrapped at characters
-// in a box 123.5 points wide and 26 high: three lines of about 24 characters of the bold face.
+// in a box 123.5 points wide and 26 high: three lines of about 24 bold capitals or digits. A
+// count, not a measurement with the report font.
 constexpr qsizetype MaxPrintableCueNumber = 72;
 
 struct TChecker {
