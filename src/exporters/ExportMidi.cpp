@@ -170,7 +170,7 @@ TMidiTiming PlanTiming(const TSessionData& info, const TExportTrack& entry, cons
     const int64_t advance = RoundHalfEven(s.advanceSeconds * rate);
     const int64_t countOffSpan = int64_t(s.beepCount) * s.beepSpacing;
     const int64_t countOffLength = int64_t(std::max(s.beepCount, 1) - 1) * s.beepSpacing + BeepLength;
-    // A streamer only marks its start when the note is off.
+    // Without the cue note, a sysex streamer holds the track only at its start.
     const int64_t streamerLength = s.streamers ? s.noteLength : 0;
 
     const TClipRefs& cues = entry.Clips;
