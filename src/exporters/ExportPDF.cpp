@@ -118,7 +118,7 @@ QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipDat
     QList<TColumnText> items;
     auto add = [&](TColumnText t) {
         c.SetFont(t.Size, t.Bold);
-        double width, height;
+        double width, height = 0;
         if (t.WrapWidth > 0) {
             c.SetWordBreak(!t.CharBreak);
             const QList<double> lines = c.WrappedLineBottoms(t.Text, t.WrapWidth);
@@ -127,17 +127,17 @@ QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipDat
             height = lines.isEmpty() ? 0 : lines.last() - c.LineHeight() + c.InkBottom();
         } else {
             width = c.TextWidth(t.Text);
-            height = c.InkBottom();
         }
+        const auto [inkTop, inkBottom] = t.WrapWidth > 0 ? std::pair(c.InkTop(), height) : c.Ink(t.Text);
         if (t.X + width > limit) t.X = std::max(L, limit - width);
         for (int round = 0; round < 32; ++round) {
-            t.Left = t.X, t.Right = t.X + width, t.Top = t.Y + c.InkTop(), t.Bottom = t.Y + height;
+            t.Left = t.X, t.Right = t.X + width, t.Top = t.Y + inkTop, t.Bottom = t.Y + inkBottom;
             const auto hit = std::find_if(items.begin(), items.end(), [&](const TColumnText& o) {
-                return t.Left < o.Right + 1 && o.Left < t.Right + 1 && t.Top < o.Bottom + 1 &&
-                       o.Top < t.Bottom + 1;
+                return t.Left < o.Right + 1 && o.Left < t.Right + 1 && t.Top < o.Bottom + 0.5 &&
+                       o.Top < t.Bottom + 0.5;
             });
             if (hit == items.end()) break;
-            const double right = hit->Right + Gap - t.Left, down = hit->Bottom + 2 - t.Top;
+            const double right = hit->Right + Gap - t.Left, down = hit->Bottom + 1 - t.Top;
             if (t.WrapWidth == 0 && t.X + right + width <= limit && right < down)
                 t.X += right;
             else
@@ -291,7 +291,7 @@ void DrawCueRow(TPdfCanvas& c, const TPageFrame& f, const TClipData& cue, const 
     const double L = f.Left, R = f.Right;
     const bool sliced = row.SliceHeight < row.Height || row.SliceTop > 0;
     const double y = f.Top + row.Top - row.SliceTop, h = row.Height;
-    if (sliced) c.SetClip(QRectF(0, f.Top + row.Top - 1, f.PageWidth, row.SliceHeight + 2));
+    if (sliced) c.SetBand(f.Top + row.Top, f.Top + row.Top + row.SliceHeight);
     c.SetStroke(1, Grey);
     c.DrawLine(QPointF(L, y), QPointF(R, y));
     for (const TColumnText& t : LeftColumn(c, f, cue, kind, s)) {
@@ -338,7 +338,7 @@ void DrawCueRow(TPdfCanvas& c, const TPageFrame& f, const TClipData& cue, const 
     }
     if (kind == skEngineer) DrawTakeGrid(c, f, y);
     if (sliced) {
-        c.ClearClip();
+        c.ClearBand();
         if (row.SliceTop > 0) { // a continued row names its cue
             c.SetStroke(1, Grey);
             c.DrawLine(QPointF(L, f.Top + row.Top), QPointF(R, f.Top + row.Top));

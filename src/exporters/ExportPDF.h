@@ -60,7 +60,8 @@ QString PrintDate();
 
 class TPDFExport {
   public:
-    explicit TPDFExport(TPTSessionData& session) : session(session) {}
+    // Reads the PDF settings; every Write operation reads them again first.
+    explicit TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
 
     void WriteGeneralPDFs(const QString& folder);
     void WriteMasterPDF(const QString& folder);

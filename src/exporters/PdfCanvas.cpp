@@ -140,9 +140,11 @@ void TPdfCanvas::SetStroke(double width, QRgb argb) {
 
 void TPdfCanvas::DrawText(const QString& text, QPointF at) {
     if (text.isEmpty()) return;
+    const QFontMetricsF metrics(font, writer.get());
+    if (!InBand(at.y(), at.y() + metrics.height())) return;
     painter->setFont(font);
     painter->setPen(textColor);
-    painter->drawText(QPointF(at.x(), at.y() + QFontMetricsF(font, writer.get()).ascent()), text);
+    painter->drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {
@@ -155,6 +157,16 @@ QString TPdfCanvas::Elided(const QString& text, double width) const {
 
 double TPdfCanvas::LineHeight() const {
     return QFontMetricsF(font, writer.get()).height();
+}
+
+std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
+    // Glyph boxes come in whole pixels: measure twenty times larger for a sharper box.
+    constexpr double scale = 20;
+    QFont large = font;
+    large.setPointSizeF(font.pointSizeF() * scale);
+    const QRectF r = QFontMetricsF(large, writer.get()).tightBoundingRect(text);
+    const double ascent = QFontMetricsF(font, writer.get()).ascent();
+    return {ascent + r.top() / scale, ascent + r.bottom() / scale};
 }
 
 double TPdfCanvas::InkTop() const {
@@ -196,7 +208,15 @@ void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
     QTextLayout layout(LayoutText(text), font, writer.get());
     Layout(layout, box.width());
     painter->setPen(textColor);
-    layout.draw(painter.get(), box.topLeft());
+    if (!banded) {
+        layout.draw(painter.get(), box.topLeft());
+        return;
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (InBand(box.top() + line.rect().top(), box.top() + line.rect().bottom()))
+            line.draw(painter.get(), box.topLeft());
+    }
 }
 
 double TPdfCanvas::WrappedHeight(const QString& text, double width) const {
@@ -239,10 +259,20 @@ bool TPdfCanvas::DrawImage(const QString& path, const QRectF& box) {
     return true;
 }
 
-void TPdfCanvas::SetClip(const QRectF& box) {
-    painter->setClipRect(box);
+bool TPdfCanvas::InBand(double top, double bottom) const {
+    // A line cut into two slices belongs to neither; the slack keeps rounding from dropping one.
+    constexpr double slack = 3;
+    return !banded || (top >= bandTop - slack && bottom <= bandBottom + slack);
 }
 
-void TPdfCanvas::ClearClip() {
+void TPdfCanvas::SetBand(double top, double bottom) {
+    banded = true;
+    bandTop = top;
+    bandBottom = bottom;
+    painter->setClipRect(QRectF(0, top, pageSize.width(), bottom - top));
+}
+
+void TPdfCanvas::ClearBand() {
+    banded = false;
     painter->setClipping(false);
 }

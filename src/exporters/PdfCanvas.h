@@ -59,7 +59,9 @@ class TPdfCanvas {
     double LineHeight() const;
     // The text shortened with an ellipsis to fit the width.
     QString Elided(const QString& text, double width) const;
-    // The inked band of a line drawn at top y: from the cap height to the baseline plus half the descent.
+    // The inked extent of a text drawn at top 0 (top, bottom).
+    std::pair<double, double> Ink(const QString& text) const;
+    // The inked extent of a typical line: from the cap height to the baseline plus half the descent.
     double InkTop() const;
     double InkBottom() const;
 
@@ -74,12 +76,14 @@ class TPdfCanvas {
     // Scaled into the box keeping its aspect ratio, centred; false when the file is no image.
     bool DrawImage(const QString& path, const QRectF& box);
 
-    // Clips drawing to a rectangle until ClearClip.
-    void SetClip(const QRectF& box);
-    void ClearClip();
+    // Until ClearBand, draws only the text lines lying wholly between the two heights, and
+    // clips lines and shapes to them: one slice of something taller than a page.
+    void SetBand(double top, double bottom);
+    void ClearBand();
 
   private:
     void Layout(QTextLayout& layout, double width) const;
+    bool InBand(double top, double bottom) const;
 
     QSizeF pageSize;
     double headerHeight;
@@ -94,6 +98,8 @@ class TPdfCanvas {
     double strokeWidth = 1;
     bool centred = false;
     bool wordBreak = true;
+    bool banded = false;
+    double bandTop = 0, bandBottom = 0;
 };
 
 // The family names of the bundled report faces, registered on first use. Throws when no
