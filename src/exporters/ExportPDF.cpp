@@ -214,7 +214,7 @@ double ScriptBottom(TSheetKind kind, double height) {
     return kind == skTimeline ? height - N : height;
 }
 
-void DrawPageHeader(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info, const TTrackData& entry,
+void DrawPageHeader(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info, const TExportTrack& entry,
                     TSheetKind kind) {
     const double L = f.Left;
     DrawTitleLine(c, f, info.Title,
@@ -415,7 +415,7 @@ TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight) {
     return f;
 }
 
-QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TTrackData& entry,
+QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TExportTrack& entry,
                                     TSheetKind kind, const TPDFSettings& s) {
     const double width = ScriptRight(f, kind) - (f.Left + f.TextX);
     const double size = ScriptSize(kind, s);
@@ -508,13 +508,13 @@ QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double availab
     return pages;
 }
 
-QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TTrackData>& list, int32_t first,
+QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
                                        int32_t last, TSheetKind kind) {
     TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind));
     const TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
     const QString footer = FooterText();
     for (int32_t e = std::max(first, 0); e <= last && e < list.size(); ++e) {
-        const TTrackData& entry = list[e];
+        const TExportTrack& entry = list[e];
         const QList<TCuePage> pages = PaginateCueRows(MeasureCueRows(canvas, frame, entry, kind, settings),
                                                       frame.Bottom - frame.Top, frame.MinRowHeight);
         const int n = std::max(1, int(pages.size()));
@@ -530,7 +530,7 @@ QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TTrackData>& 
     return canvas.Finish();
 }
 
-void TPDFExport::DrawCueSheets(const QString& path, bool landscape, const QList<TTrackData>& list,
+void TPDFExport::DrawCueSheets(const QString& path, bool landscape, const QList<TExportTrack>& list,
                                int32_t first, int32_t last, TSheetKind kind) {
     SaveReportFile(path, RenderCueSheets(landscape, list, first, last, kind));
 }
@@ -546,7 +546,7 @@ QByteArray TPDFExport::RenderSummary() {
     const TPageFrame f = MakePageFrame(c, 20);
     const double L = f.Left;
     const QString footer = FooterText();
-    const QList<TTrackData>& tracks = session.ExportTracks;
+    const QList<TExportTrack>& tracks = session.ExportTracks;
     const int32_t perPage = std::max(1, int32_t((f.Bottom - f.Top) / 20) - 1);
     const int32_t pages = std::max<int32_t>(1, (int32_t(tracks.size()) + perPage - 1) / perPage);
     const bool branding = !settings.BrandingImage.isEmpty() && QFileInfo(settings.BrandingImage).isFile();
@@ -615,7 +615,7 @@ QByteArray TPDFExport::RenderSummary() {
         c.SetColor(Black);
         const int32_t begin = p * perPage, end = std::min<int32_t>(begin + perPage, tracks.size());
         for (int32_t i = begin; i < end; ++i) {
-            const TTrackData& t = tracks[i];
+            const TExportTrack& t = tracks[i];
             drawRow(f.Top + 20 * (i - begin) + 5 - N,
                     {t.Character, t.Tag, t.Actor, t.ETA > 0 ? QString::number(t.ETA) : QString(),
                      QString::number(t.Clips.size()),
@@ -649,7 +649,7 @@ void TPDFExport::WriteGeneralPDFs(const QString& folder) {
         WriteSummaryPDF(ListPath(folder, QStringLiteral("ADR SUMMARY.pdf")));
     }
     struct TList {
-        const QList<TTrackData>& list;
+        const QList<TExportTrack>& list;
         const char* name;
         TSheetKind kind;
     };

@@ -50,7 +50,7 @@ using TCuePage = QList<TCueRowLayout>;
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight);
 
 // The rows of one entry, measured with the fonts the drawing uses (changes the canvas's font).
-QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame, const TTrackData& entry,
+QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame, const TExportTrack& entry,
                                     TSheetKind kind, const TPDFSettings& settings);
 // Groups rows into pages; a row is never split unless it alone is taller than a page.
 QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double available, double minRowHeight);
@@ -72,9 +72,9 @@ class TPDFExport {
     void WriteSummaryPDF(const QString& path);
 
     // One document: for each entry first..last its own pages, numbered from 1.
-    void DrawCueSheets(const QString& path, bool landscape, const QList<TTrackData>& list, int32_t first,
+    void DrawCueSheets(const QString& path, bool landscape, const QList<TExportTrack>& list, int32_t first,
                        int32_t last, TSheetKind kind);
-    QByteArray RenderCueSheets(bool landscape, const QList<TTrackData>& list, int32_t first, int32_t last,
+    QByteArray RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first, int32_t last,
                                TSheetKind kind);
     QByteArray RenderSummary();
 

@@ -167,8 +167,9 @@ class TPDFTest : public TExportTest {
         t.Actor = "Jane Doe";
         t.IsADRTrack = true;
         t.Clips = cues;
-        const QString file = Save(tmp.path(), QString("sheet%1.pdf").arg(++sheets),
-                                  TPDFExport(session).RenderCueSheets(kind == skEngineer, {t}, 0, 0, kind));
+        const QString file =
+            Save(tmp.path(), QString("sheet%1.pdf").arg(++sheets),
+                 TPDFExport(session).RenderCueSheets(kind == skEngineer, {TExportTrack(t)}, 0, 0, kind));
         if (path) *path = file;
         return TPdfText(file);
     }
@@ -263,12 +264,14 @@ TEST_F(TPDFTest, CharacterSheetsHaveTheirFoldersGroupedCopiesAndPageShapes) {
 }
 
 TEST_F(TPDFTest, EachCharacterNumbersItsPagesFromOne) {
-    Prepare();
+    FillFixture(session);
     for (int i = 0; i < 20; ++i) {
-        TClipData c = session.ExportTracks[0].Clips[0];
+        TClipData c = session.Tracks[0].Clips[0];
         c.Name = QString("Line %1").arg(i);
-        session.ExportTracks[0].Clips.append(c);
+        session.Tracks[0].Clips.append(c);
     }
+    Recount(session.Tracks[0]);
+    PrepareExportLists(session, {});
     const QString path =
         Save(tmp.path(), "master.pdf",
              TPDFExport(session).RenderCueSheets(false, session.ExportTracks, 0, 2, skDetailed));
@@ -471,20 +474,22 @@ TEST_F(TPDFTest, ATallCueContinuesOnTheNextPagesWithNothingLost) {
 }
 
 TEST_F(TPDFTest, NothingOverlapsAndNothingLeavesThePage) {
-    Prepare();
+    FillFixture(session);
     Prefs().ShowOutTC.SetValue(true);
-    for (TTrackData* t : {&session.ExportTracks[0], &session.ExportTimeline[0]})
-        for (TClipData& c : t->Clips) {
+    for (TTrackData& t : session.Tracks) {
+        for (TClipData& c : t.Clips) {
             c.Add = c.TBW = true;
             c.Priority = 7;
             c.Scene = "12A";
             c.SceneDescription = "Harbour at dawn, the ferry leaves without them";
-            c.ReasonText = "Performance, Technical";
+            c.Reasons[1] = c.Reasons[4] = true;
             c.Note = "softer";
             c.Flag = "check";
             c.SuppCues = QStringList{"01:02:05:00"};
-            c.CueNumber = "JN1001";
         }
+        Recount(t);
+    }
+    PrepareExportLists(session, {});
     session.Info.Note = "Temp mix 3. Loop group on Thursday, bring the walla list.";
     session.Info.Reel = "2";
     session.Info.Cut = "4";
@@ -516,9 +521,10 @@ TEST_F(TPDFTest, NothingOverlapsAndNothingLeavesThePage) {
 }
 
 TEST_F(TPDFTest, SummaryRowsTotalsAndEmptyMinutes) {
-    Prepare();
+    FillFixture(session);
     Prefs().CueEstimate.SetValue(4);
-    session.ExportTracks[1].ETA = 7;
+    session.Tracks[1].ETA = 7;
+    PrepareExportLists(session, {});
     const QString path = Save(tmp.path(), "summary.pdf", TPDFExport(session).RenderSummary());
     const TPdfText text(path);
     ASSERT_EQ(text.Pages.size(), 1);
@@ -546,13 +552,15 @@ TEST_F(TPDFTest, SummaryRowsTotalsAndEmptyMinutes) {
 }
 
 TEST_F(TPDFTest, SummaryRepeatsHeadingsAndTotalsOnEveryPage) {
-    Prepare();
-    const TTrackData one = session.ExportTracks[0];
+    FillFixture(session);
+    const TTrackData one = session.Tracks[0];
     for (int i = 0; i < 40; ++i) {
         TTrackData t = one;
         t.Character = QString("C%1").arg(i);
-        session.ExportTracks.append(t);
+        session.Tracks.append(t);
     }
+    PrepareExportLists(session, {});
+    ASSERT_EQ(session.ExportTracks.size(), 43);
     const TPdfText text(Save(tmp.path(), "summary.pdf", TPDFExport(session).RenderSummary()));
     ASSERT_EQ(text.Pages.size(), 3); // 20 rows a page on Letter landscape
     EXPECT_EQ(text.PageNumbers(), (QStringList{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
