@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMutex>
@@ -75,11 +76,55 @@ bool ReportFontsCanDraw(char32_t character) {
     return true;
 }
 
+// A font resolved for the PDF with its metrics, made once per size and weight: Qt looks fonts
+// up anew for every new QFont, and shapes every text it draws, which would dominate the time
+// of a long report. Texts of plain characters the face has are measured and drawn from
+// cached glyph advances instead.
+struct TPdfCanvas::TFace {
+    struct TGlyph {
+        quint32 Index = 0;
+        double Advance = 0;
+        double InkTop = 0, InkBottom = 0; // from the baseline
+        bool Simple = false;
+    };
+    QFont Font;
+    QFontMetricsF Metrics;
+    QRawFont Raw;
+    QRawFont Large; // twenty times larger, for sharp glyph boxes
+    mutable QHash<char16_t, TGlyph> Glyphs;
+
+    TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
+        Large.setPixelSize(Raw.pixelSize() * 20);
+    }
+
+    const TGlyph& Glyph(char16_t c) const {
+        auto it = Glyphs.find(c);
+        if (it != Glyphs.end()) return *it;
+        TGlyph g;
+        const QChar ch(c);
+        const QChar::Direction d = ch.direction();
+        g.Simple = c >= 0x20 && c != 0x7F && !ch.isSurrogate() && !ch.isMark() && d != QChar::DirR &&
+                   d != QChar::DirAL && d != QChar::DirAN && d < QChar::DirLRE && Raw.supportsCharacter(ch);
+        if (g.Simple) {
+            g.Index = Raw.glyphIndexesForString(QString(ch)).value(0);
+            g.Advance = Raw.advancesForGlyphIndexes(QList<quint32>{g.Index}).value(0).x();
+            const QRectF box = Large.boundingRect(g.Index);
+            g.InkTop = box.top() / 20;
+            g.InkBottom = box.bottom() / 20;
+        }
+        return *Glyphs.insert(c, g);
+    }
+};
+
+struct TPdfCanvas::TLine {
+    qsizetype Start = 0, Length = 0;
+    double Width = 0;
+};
+
 TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
-    font = QFont(ReportFontFamily());
-    font.setHintingPreference(QFont::PreferNoHinting);
-    font.setKerning(false);
-    font.setPointSizeF(10);
+    baseFont = QFont(ReportFontFamily());
+    baseFont.setHintingPreference(QFont::PreferNoHinting);
+    baseFont.setKerning(false);
     buffer = std::make_unique<QBuffer>();
     buffer->open(QIODevice::WriteOnly);
     writer = std::make_unique<QPdfWriter>(buffer.get());
@@ -93,6 +138,22 @@ TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight
     painter = std::make_unique<QPainter>(writer.get());
     painter->setRenderHint(QPainter::LosslessImageRendering);
     painter->setRenderHint(QPainter::Antialiasing);
+    SelectFace();
+}
+
+const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
+    auto& slot = faces[{int(std::lround(size * 64)), bold}];
+    if (!slot) {
+        QFont f = baseFont;
+        f.setPointSizeF(size);
+        f.setBold(bold);
+        slot = std::make_unique<TFace>(QFont(f, writer.get()));
+    }
+    return *slot;
+}
+
+void TPdfCanvas::SelectFace() {
+    face = &Face(fontSize, fontBold);
 }
 
 TPdfCanvas::~TPdfCanvas() {
@@ -121,16 +182,17 @@ QByteArray TPdfCanvas::Finish() {
 }
 
 void TPdfCanvas::SetFont(double size, bool bold) {
-    font.setPointSizeF(size);
-    font.setBold(bold);
+    fontSize = size;
+    fontBold = bold;
+    SelectFace();
 }
 
 void TPdfCanvas::SetFontSize(double size) {
-    font.setPointSizeF(size);
+    SetFont(size, fontBold);
 }
 
 void TPdfCanvas::SetBold(bool bold) {
-    font.setBold(bold);
+    SetFont(fontSize, bold);
 }
 
 void TPdfCanvas::SetStroke(double width, QRgb argb) {
@@ -138,44 +200,138 @@ void TPdfCanvas::SetStroke(double width, QRgb argb) {
     strokeColor = QColor::fromRgba(argb);
 }
 
+const QFont& TPdfCanvas::Font() const {
+    return face->Font;
+}
+
+bool TPdfCanvas::SimpleLines(const QString& text, double width, QList<TLine>& lines) const {
+    lines.clear();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] != u'\n' && !face->Glyph(text[i].unicode()).Simple) return false;
+    auto advance = [&](qsizetype i) { return face->Glyph(text[i].unicode()).Advance; };
+    auto push = [&](qsizetype start, qsizetype end) {
+        double w = 0;
+        qsizetype last = end;
+        while (wordBreak && last > start && text[last - 1] == u' ') // trailing blanks hang
+            --last;
+        for (qsizetype k = start; k < last; ++k)
+            w += advance(k);
+        lines.append({start, end - start, w});
+    };
+    qsizetype start = 0, lastSpace = -1;
+    double w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\n') {
+            push(start, i);
+            start = i + 1, w = 0, lastSpace = -1;
+            continue;
+        }
+        const double a = advance(i);
+        if (wordBreak && text[i] == u' ') {
+            lastSpace = i;
+            w += a;
+            continue;
+        }
+        if (i > start && w + a > width) {
+            if (wordBreak && lastSpace >= start) {
+                push(start, lastSpace);
+                start = lastSpace + 1, w = 0, lastSpace = -1;
+                for (qsizetype k = start; k < i; ++k)
+                    w += advance(k);
+            }
+            if (i > start && w + a > width) { // a word longer than the line breaks anywhere
+                push(start, i);
+                start = i, w = 0;
+            }
+        }
+        w += a;
+    }
+    push(start, n);
+    return true;
+}
+
+void TPdfCanvas::DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline) {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(length);
+    positions.reserve(length);
+    double x = 0;
+    for (qsizetype i = start; i < start + length; ++i) {
+        const TFace::TGlyph& g = face->Glyph(text[i].unicode());
+        glyphs.append(g.Index);
+        positions.append(QPointF(x, 0));
+        x += g.Advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(face->Raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter->setPen(textColor);
+    painter->drawGlyphRun(baseline, run);
+}
+
 void TPdfCanvas::DrawText(const QString& text, QPointF at) {
     if (text.isEmpty()) return;
-    const QFontMetricsF metrics(font, writer.get());
+    const QFontMetricsF& metrics = face->Metrics;
     if (!InBand(at.y(), at.y() + metrics.height())) return;
-    painter->setFont(font);
+    const QPointF baseline(at.x(), at.y() + metrics.ascent());
+    QList<TLine> lines;
+    if (!text.contains(u'\n') && SimpleLines(text, 1e9, lines)) {
+        DrawRun(text, 0, text.size(), baseline);
+        return;
+    }
+    if (painterFace != face) painter->setFont(face->Font);
+    painterFace = face;
     painter->setPen(textColor);
-    painter->drawText(QPointF(at.x(), at.y() + metrics.ascent()), text);
+    painter->drawText(baseline, text);
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {
-    return QFontMetricsF(font, writer.get()).horizontalAdvance(text);
+    QList<TLine> lines;
+    if (!text.contains(u'\n') && SimpleLines(text, 1e9, lines)) {
+        double w = 0;
+        for (QChar c : text)
+            w += face->Glyph(c.unicode()).Advance;
+        return w;
+    }
+    return face->Metrics.horizontalAdvance(text);
 }
 
 QString TPdfCanvas::Elided(const QString& text, double width) const {
-    return QFontMetricsF(font, writer.get()).elidedText(text, Qt::ElideRight, std::max(0.0, width));
+    return face->Metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width));
 }
 
 double TPdfCanvas::LineHeight() const {
-    return QFontMetricsF(font, writer.get()).height();
+    return face->Metrics.height();
 }
 
 std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
+    const double ascent = face->Metrics.ascent();
+    QList<TLine> lines;
+    if (!text.contains(u'\n') && SimpleLines(text, 1e9, lines)) {
+        double top = 0, bottom = 0;
+        for (QChar c : text) {
+            const TFace::TGlyph& g = face->Glyph(c.unicode());
+            if (g.InkTop == g.InkBottom) continue; // a blank
+            top = std::min(top, g.InkTop);
+            bottom = std::max(bottom, g.InkBottom);
+        }
+        return {ascent + top, ascent + bottom};
+    }
     // Glyph boxes come in whole pixels: measure twenty times larger for a sharper box.
     constexpr double scale = 20;
-    QFont large = font;
-    large.setPointSizeF(font.pointSizeF() * scale);
-    const QRectF r = QFontMetricsF(large, writer.get()).tightBoundingRect(text);
-    const double ascent = QFontMetricsF(font, writer.get()).ascent();
+    const QRectF r = Face(fontSize * scale, fontBold).Metrics.tightBoundingRect(text);
     return {ascent + r.top() / scale, ascent + r.bottom() / scale};
 }
 
 double TPdfCanvas::InkTop() const {
-    const QFontMetricsF m(font, writer.get());
+    const QFontMetricsF& m = face->Metrics;
     return m.ascent() - m.capHeight();
 }
 
 double TPdfCanvas::InkBottom() const {
-    const QFontMetricsF m(font, writer.get());
+    const QFontMetricsF& m = face->Metrics;
     return m.ascent() + m.descent() / 2;
 }
 
@@ -205,7 +361,18 @@ QString LayoutText(const QString& text) {
 
 void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
     if (text.isEmpty()) return;
-    QTextLayout layout(LayoutText(text), font, writer.get());
+    QList<TLine> lines;
+    if (SimpleLines(text, box.width(), lines)) {
+        const double height = face->Metrics.height(), ascent = face->Metrics.ascent();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double top = box.top() + i * height;
+            if (!InBand(top, top + height)) continue;
+            const double x = box.left() + (centred ? (box.width() - lines[i].Width) / 2 : 0);
+            DrawRun(text, lines[i].Start, lines[i].Length, QPointF(x, top + ascent));
+        }
+        return;
+    }
+    QTextLayout layout(LayoutText(text), face->Font);
     Layout(layout, box.width());
     painter->setPen(textColor);
     if (!banded) {
@@ -220,16 +387,20 @@ void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
 }
 
 double TPdfCanvas::WrappedHeight(const QString& text, double width) const {
-    if (text.isEmpty()) return 0;
-    QTextLayout layout(LayoutText(text), font, writer.get());
-    Layout(layout, width);
-    return layout.boundingRect().height();
+    const QList<double> bottoms = WrappedLineBottoms(text, width);
+    return bottoms.isEmpty() ? 0 : bottoms.last();
 }
 
 QList<double> TPdfCanvas::WrappedLineBottoms(const QString& text, double width) const {
     QList<double> bottoms;
     if (text.isEmpty()) return bottoms;
-    QTextLayout layout(LayoutText(text), font, writer.get());
+    QList<TLine> lines;
+    if (SimpleLines(text, width, lines)) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            bottoms.append((i + 1) * face->Metrics.height());
+        return bottoms;
+    }
+    QTextLayout layout(LayoutText(text), face->Font);
     Layout(layout, width);
     for (int i = 0; i < layout.lineCount(); ++i)
         bottoms.append(layout.lineAt(i).rect().bottom());

@@ -6,11 +6,13 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
+#include <map>
 #include <memory>
 
 class QBuffer;
@@ -51,8 +53,8 @@ class TPdfCanvas {
     void SetStroke(double width, QRgb argb);
     void SetCentred(bool centred) { this->centred = centred; }
     void SetWordBreak(bool words) { wordBreak = words; }
-    double FontSize() const { return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF(); }
-    const QFont& Font() const { return font; }
+    double FontSize() const { return fontSize; }
+    const QFont& Font() const;
 
     void DrawText(const QString& text, QPointF at);
     double TextWidth(const QString& text) const;
@@ -82,6 +84,14 @@ class TPdfCanvas {
     void ClearBand();
 
   private:
+    struct TFace;
+    struct TLine;
+    const TFace& Face(double size, bool bold) const;
+    // Lines of a text the face draws alone, without shaping: false for a text that needs
+    // shaping or a fallback font, which goes through QTextLayout.
+    bool SimpleLines(const QString& text, double width, QList<TLine>& lines) const;
+    void DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline);
+    void SelectFace();
     void Layout(QTextLayout& layout, double width) const;
     bool InBand(double top, double bottom) const;
 
@@ -91,7 +101,12 @@ class TPdfCanvas {
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     bool firstPage = true;
-    QFont font;
+    QFont baseFont;
+    mutable std::map<std::pair<int, bool>, std::unique_ptr<TFace>> faces;
+    const TFace* face = nullptr;
+    const TFace* painterFace = nullptr;
+    double fontSize = 10;
+    bool fontBold = false;
     QColor textColor{Qt::black};
     QColor fillColor{Qt::gray};
     QColor strokeColor{Qt::gray};
