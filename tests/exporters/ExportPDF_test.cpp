@@ -666,3 +666,15 @@ TEST(ReportFonts, CoverLatinGreekAndCyrillic) {
     for (char32_t c : {U'\u65E5', U'\U0001F600'})
         EXPECT_FALSE(ReportFontsCanDraw(c)) << uint32_t(c);
 }
+
+TEST_F(TPDFTest, ACharacterTheReportFontsLackFallsBackToASystemFont) {
+    const char32_t snowman = U'\u2603';
+    ASSERT_FALSE(ReportFontsCanDraw(snowman));
+    const QString name = QString("Ж snow ") + QChar(char16_t(snowman)) + " man";
+    QString path;
+    const TPdfText text = Sheet({Numbered("JN1", "01:00:10:00", name)}, skDetailed, &path);
+    const QString fonts = RunTool("pdffonts", {path});
+    if (!fonts.contains("DejaVu")) GTEST_SKIP() << "no system font with the character";
+    EXPECT_EQ(text.Find(QString(QChar(char16_t(snowman)))).size(), 1) << text.PageText(1).toStdString();
+    EXPECT_EQ(text.Find("Ж").size(), 1);
+}
