@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the PDF steps of an export on synthetic sessions: every PDF switch on, every other
-# writer off. Prints wall time, pages written and peak memory per size.
+# writer off. Prints wall and CPU time, pages written and peak memory per size (wall time
+# means little on a machine shared with other work; the CPU times show the cost).
 #   bench/pdf_bench.sh [BUILD_DIR] [CLIPS_PER_TRACK...]   (default: build, 100 and 1000 = 10,000 and 100,000 clips)
 set -euo pipefail
 build=${1:-build}
@@ -29,11 +30,13 @@ for per in "${sizes[@]}"; do
     2>"$work/time_${per}.txt"
   wall=$(grep 'Elapsed (wall clock)' "$work/time_${per}.txt" | awk '{print $NF}')
   rss=$(grep 'Maximum resident set size' "$work/time_${per}.txt" | awk '{print $NF}')
+  user=$(grep 'User time' "$work/time_${per}.txt" | awk '{print $NF}')
+  sys=$(grep 'System time' "$work/time_${per}.txt" | awk '{print $NF}')
   files=0 pages=0
   while IFS= read -r -d '' f; do
     files=$((files + 1))
     pages=$((pages + $(pdfinfo "$f" | awk '/^Pages:/ {print $2}')))
   done < <(find "$out" -name '*.pdf' -print0)
-  echo "$((tracks * per)) clips: wall $wall, peak RSS $((rss / 1024)) MB, $files PDF files, $pages pages"
+  echo "$((tracks * per)) clips: wall $wall (CPU user ${user} s, system ${sys} s), peak RSS $((rss / 1024)) MB, $files PDF files, $pages pages"
   rm -rf "$out"
 done

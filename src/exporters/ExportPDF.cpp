@@ -277,12 +277,14 @@ void DrawTakeGrid(TPdfCanvas& c, const TPageFrame& f, double y) {
         c.DrawLine(QPointF(R - 160 + 20 * k, y), QPointF(R - 160 + 20 * k, y + H));
     c.SetFont(14, false);
     c.SetColor(Grey);
+    QList<std::pair<QString, QPointF>> takes;
     for (int r = 0; r < 3; ++r)
         for (int col = 0; col < 8; ++col) {
             const int take = col + 1 + 8 * r;
-            c.DrawText(QString::number(take),
-                       QPointF(R - 153 + 20 * col - (take > 9 ? 3 : 0), y + r * H / 3 + 5));
+            takes.append(
+                {QString::number(take), QPointF(R - 153 + 20 * col - (take > 9 ? 3 : 0), y + r * H / 3 + 5)});
         }
+    c.DrawTexts(takes);
     c.SetColor(Black);
 }
 

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <vector>
+
 namespace {
 const char* const FontFiles[] = {":/reportfonts/LiberationSans-Regular.ttf",
                                  ":/reportfonts/LiberationSans-Bold.ttf"};
@@ -90,7 +92,9 @@ struct TPdfCanvas::TFace {
     QFont Font;
     QFontMetricsF Metrics;
     QRawFont Raw;
-    QRawFont Large; // twenty times larger, for sharp glyph boxes
+    QRawFont Large;                    // twenty times larger, for sharp glyph boxes
+    mutable std::vector<TGlyph> Latin; // Latin, Greek and Cyrillic, looked up often
+    mutable std::vector<bool> LatinKnown;
     mutable QHash<char16_t, TGlyph> Glyphs;
 
     TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
@@ -98,8 +102,18 @@ struct TPdfCanvas::TFace {
     }
 
     const TGlyph& Glyph(char16_t c) const {
+        constexpr char16_t flat = 0x530;
+        if (c < flat) {
+            if (Latin.empty()) Latin.resize(flat), LatinKnown.resize(flat);
+            if (!LatinKnown[c]) Latin[c] = Make(c), LatinKnown[c] = true;
+            return Latin[c];
+        }
         auto it = Glyphs.find(c);
         if (it != Glyphs.end()) return *it;
+        return *Glyphs.insert(c, Make(c));
+    }
+
+    TGlyph Make(char16_t c) const {
         TGlyph g;
         const QChar ch(c);
         const QChar::Direction d = ch.direction();
@@ -112,7 +126,7 @@ struct TPdfCanvas::TFace {
             g.InkTop = box.top() / 20;
             g.InkBottom = box.bottom() / 20;
         }
-        return *Glyphs.insert(c, g);
+        return g;
     }
 };
 
@@ -285,6 +299,34 @@ void TPdfCanvas::DrawText(const QString& text, QPointF at) {
     painterFace = face;
     painter->setPen(textColor);
     painter->drawText(baseline, text);
+}
+
+void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    QList<TLine> lines;
+    const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
+    for (const auto& [text, at] : texts) {
+        if (text.contains(u'\n') || !SimpleLines(text, 1e9, lines)) {
+            DrawText(text, at);
+            continue;
+        }
+        if (!InBand(at.y(), at.y() + height)) continue;
+        double x = at.x();
+        for (QChar c : text) {
+            const TFace::TGlyph& g = face->Glyph(c.unicode());
+            glyphs.append(g.Index);
+            positions.append(QPointF(x, at.y() + ascent));
+            x += g.Advance;
+        }
+    }
+    if (glyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(face->Raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter->setPen(textColor);
+    painter->drawGlyphRun(QPointF(0, 0), run);
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {

@@ -57,6 +57,8 @@ class TPdfCanvas {
     const QFont& Font() const;
 
     void DrawText(const QString& text, QPointF at);
+    // Several texts in the current font and colour, as one run when the face has them all.
+    void DrawTexts(const QList<std::pair<QString, QPointF>>& texts);
     double TextWidth(const QString& text) const;
     double LineHeight() const;
     // The text shortened with an ellipsis to fit the width.
