@@ -1,5 +1,6 @@
 // The pre-export check against the export it guards, on the 100,000-clip synthetic session
-// (100 tracks x 1,000 cues, loaded from its session-info text) with the default preferences.
+// (100 tracks x 1,000 cues, loaded from its session-info text) with the default preferences
+// (every PDF, no spreadsheet libraries needed beyond what the export links).
 #include "SyntheticSession.h"
 
 #include "ExportCheck.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -94,4 +96,12 @@ BENCHMARK(BM_ExportDefault)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The report-font check and the PDF steps of the export need a GUI application object.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

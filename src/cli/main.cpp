@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "LooplineError.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 namespace {
@@ -42,7 +42,9 @@ const TCommand Commands[] = {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // PDF reports need the GUI application's fonts; with no display given, draw off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Loopline");
     QCoreApplication::setApplicationName("Loopline");
     QStringList args = QCoreApplication::arguments().mid(1);

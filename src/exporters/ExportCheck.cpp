@@ -2,6 +2,7 @@
 
 #include "ExportMidi.h"
 #include "OrnPrefs.h"
+#include "PdfCanvas.h"
 #include "Timecode.h"
 
 #include <QHash>
@@ -10,7 +11,7 @@
 
 // Finding codes. Errors: duplicate-cue-number, end-before-start, before-session-start,
 // report-name-clash, unusable-file-name. Warnings: empty-text, overlapping-cues, no-streamer,
-// no-count-off, long-cue-number, no-actor, tag-clash, character-clash.
+// no-count-off, long-cue-number, unprintable-character, no-actor, tag-clash, character-clash.
 
 namespace {
 
@@ -22,6 +23,43 @@ constexpr qsizetype MaxFileNameBytes = 255; // NAME_MAX of macOS and Linux file 
 // in a box 123.5 points wide and 26 high: three lines of about 24 bold capitals or digits. A
 // count, not a measurement with the report font.
 constexpr qsizetype MaxPrintableCueNumber = 72;
+
+// The characters of a text the bundled report fonts cannot draw, each once, in order.
+class TFontCoverage {
+  public:
+    QList<char32_t> Missing(const QString& text) {
+        QList<char32_t> missing;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
+            }
+            if (c < 0x20 || c == 0x7F || CanDraw(c) || missing.contains(c)) continue;
+            missing.append(c);
+        }
+        return missing;
+    }
+
+  private:
+    // Asking the fonts is slow next to a table of what they answered.
+    std::vector<int8_t> known = std::vector<int8_t>(0x10000, -1);
+    bool CanDraw(char32_t c) {
+        if (c >= 0x10000) return ReportFontsCanDraw(c);
+        if (known[c] < 0) known[c] = ReportFontsCanDraw(c);
+        return known[c];
+    }
+};
+
+QString MissingGlyphsText(const QList<char32_t>& missing) {
+    QStringList shown;
+    for (qsizetype i = 0; i < missing.size() && i < 5; ++i)
+        shown.append(QStringLiteral("%1 (U+%2)")
+                         .arg(QString::fromUcs4(&missing[i], 1),
+                              QString::number(uint(missing[i]), 16).toUpper().rightJustified(4, u'0')));
+    if (missing.size() > 5) shown.append(QStringLiteral("..."));
+    return shown.join(QStringLiteral(", "));
+}
 
 struct TChecker {
     const TPTSessionData& session;
@@ -64,6 +102,7 @@ struct TChecker {
     void ReportNames();
     void Overlaps(int32_t entry);
     void MidiTiming(int32_t entry);
+    void Fonts(int32_t entry, TFontCoverage& fonts);
     void Clashes(const QStringList& keys, bool tags);
 };
 
@@ -262,6 +301,20 @@ void TChecker::MidiTiming(int32_t entry) {
     }
 }
 
+void TChecker::Fonts(int32_t entry, TFontCoverage& fonts) {
+    const TExportTrack& e = session.ExportTracks[entry];
+    const QString what = QStringLiteral(
+        "%1 characters the report fonts cannot draw: %2; the PDFs show them in another font of the "
+        "system, or not at all.");
+    if (const auto missing = fonts.Missing(e.Character + e.Actor); !missing.isEmpty())
+        Warning(entry, "unprintable-character", nullptr,
+                what.arg(QStringLiteral("The character or actor name has"), MissingGlyphsText(missing)));
+    for (const TClipData& c : e.Clips)
+        if (const auto missing = fonts.Missing(c.Name + c.Note); !missing.isEmpty())
+            Warning(entry, "unprintable-character", &c,
+                    what.arg(QStringLiteral("The cue's text has"), MissingGlyphsText(missing)));
+}
+
 // The clashes the model found on loading, told on the first export entry involved, with
 // every track involved.
 void TChecker::Clashes(const QStringList& keys, bool tags) {
@@ -296,7 +349,11 @@ void TChecker::Clashes(const QStringList& keys, bool tags) {
 QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
     TChecker c{session, {}, {}};
     c.FindSourceTracks();
-    const bool midi = Prefs().ExportMIDIFiles.Value();
+    const TPrefs& p = Prefs();
+    const bool midi = p.ExportMIDIFiles.Value();
+    const bool pdf = p.ExportMasterPDF.Value() || p.ExportActorPDF.Value() || p.ExportDetailedPDF.Value() ||
+                     p.ExportEngineerPDF.Value();
+    TFontCoverage fonts;
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
         const TExportTrack& e = session.ExportTracks[i];
         if (e.IsADRTrack && e.Actor.trimmed().isEmpty())
@@ -304,6 +361,7 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
         c.CueTimes(i);
         c.Overlaps(i);
         if (midi) c.MidiTiming(i);
+        if (pdf) c.Fonts(i, fonts);
     }
     c.DuplicateCueNumbers();
     c.ReportNames();

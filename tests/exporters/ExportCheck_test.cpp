@@ -53,7 +53,14 @@ const TCase Cases[] = {
      "report-name-clash", TCheckSeverity::Error, ""},
     {"control character in a name", [](TPTSessionData& s) { Walla(s).Character = "Crowd\tNoise"; },
      "unusable-file-name", TCheckSeverity::Error, ""},
-    {"lone surrogate in a name", [](TPTSessionData& s) { Walla(s).Actor = QString(QChar(0xD800)) + "x"; },
+    {"lone surrogate in a name",
+     [](TPTSessionData& s) {
+         Walla(s).Actor = QString(QChar(0xD800)) + "x";
+         Prefs().ExportMasterPDF.SetValue(false); // nor can the report fonts draw it
+         Prefs().ExportActorPDF.SetValue(false);
+         Prefs().ExportDetailedPDF.SetValue(false);
+         Prefs().ExportEngineerPDF.SetValue(false);
+     },
      "unusable-file-name", TCheckSeverity::Error, ""},
     {"name too long for a file name", [](TPTSessionData& s) { Track(s, "JOHN").Actor = QString(230, u'a'); },
      "unusable-file-name", TCheckSeverity::Error, ""},
@@ -97,6 +104,23 @@ const TCase Cases[] = {
     {"long cue number",
      [](TPTSessionData& s) { Track(s, "MR. O'NEIL").Clips[0].CustomCue = QString(80, u'9'); },
      "long-cue-number", TCheckSeverity::Warning, nullptr},
+    {"characters the report fonts lack in a cue",
+     [](TPTSessionData& s) { Walla(s).Clips[0].Name = QString::fromUtf8("crowd \xE6\x9D\xB1\xE4\xBA\xAC"); },
+     "unprintable-character", TCheckSeverity::Warning, "001"},
+    {"characters the report fonts lack in a name",
+     [](TPTSessionData& s) { Walla(s).Actor = QString::fromUtf8("\xF0\x9F\x98\x80 Crowd"); },
+     "unprintable-character", TCheckSeverity::Warning, ""},
+    {"accents, Greek and Cyrillic are drawn",
+     [](TPTSessionData& s) { Walla(s).Clips[0].Name = QString::fromUtf8("Ça va, Ζωή, Жизнь\tÅse"); }, "",
+     TCheckSeverity::Warning, ""},
+    {"no font check without PDFs",
+     [](TPTSessionData& s) {
+         Walla(s).Clips[0].Name = QString::fromUtf8("\xE6\x9D\xB1");
+         TPrefs& p = Prefs();
+         for (auto* on : {&p.ExportMasterPDF, &p.ExportActorPDF, &p.ExportDetailedPDF, &p.ExportEngineerPDF})
+             on->SetValue(false);
+     },
+     "", TCheckSeverity::Warning, ""},
     {"ADR track without an actor", [](TPTSessionData& s) { Track(s, "JOHN").Actor = ""; }, "no-actor",
      TCheckSeverity::Warning, ""},
     {"tag clash",
@@ -232,6 +256,17 @@ TEST_F(TCheckTest, EveryLaterUseOfACueNumberNamesTheFirst) {
     EXPECT_EQ(findings[1].Character, "MR. O'NEIL");
     for (const TCheckFinding& f : findings)
         EXPECT_EQ(f.Text, "Cue number JN002 is also used by JN002 (JOHN at 01:00:10:00).");
+}
+
+TEST_F(TCheckTest, UnprintableCharactersAreNamed) {
+    FillFixture(session);
+    Walla(session).Clips[0].Note =
+        QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC \xE6\x9D\xB1 \xF0\x9F\x98\x80");
+    const QList<TCheckFinding> findings = CheckSession(session, {});
+    ASSERT_EQ(findings.size(), 1);
+    EXPECT_TRUE(findings[0].Text.contains(
+        QString::fromUtf8(": \xE6\x9D\xB1 (U+6771), \xE4\xBA\xAC (U+4EAC), \xF0\x9F\x98\x80 (U+1F600);")))
+        << findings[0].Text.toStdString();
 }
 
 TEST_F(TCheckTest, ErrorsComeFirstWithinACharacter) {
