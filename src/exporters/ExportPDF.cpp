@@ -37,12 +37,6 @@ QString FooterText() {
            AppVersion() + QStringLiteral("  -  ") + QStringLiteral(LOOPLINE_WEB_ADDRESS);
 }
 
-QDateTime Now() {
-    bool ok = false;
-    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
-    return ok ? QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC) : QDateTime::currentDateTime();
-}
-
 // Draws texts of one line left to right at their places; a text that would touch the one
 // before moves right just clear of it, and a text running past the right edge is shortened.
 void DrawLineItems(TPdfCanvas& c, double y, const QList<std::pair<QString, double>>& items, double right) {
@@ -394,7 +388,7 @@ TPDFSettings TPDFSettings::Read() {
 QString PrintDate() {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDateTime now = Now();
+    const QDateTime now = ReportNow();
     const QDate d = now.date();
     const QLocale locale = QLocale::system();
     return QStringLiteral("%1-%2-%3 at %4")
@@ -570,13 +564,13 @@ QByteArray TPDFExport::RenderSummary() {
         DrawPageFooter(c, f, p + 1, pages, footer);
         c.SetStroke(1, Grey);
         c.DrawLine(QPointF(L, f.Header.bottom()), QPointF(f.Right, f.Header.bottom()));
-        double labelLimit = f.Right;
+        double besideImage = f.Right; // the right edge of the header lines level with the image
         if (branding && c.DrawImage(settings.BrandingImage, QRectF(QPointF(f.Header.right() - 70, 16),
                                                                    QPointF(f.Header.right() - 10, 76))))
-            labelLimit = f.Header.right() - 70 - Gap;
+            besideImage = f.Header.right() - 70 - Gap;
         c.SetFont(16, true);
         DrawTitleLine(c, f, session.Info.Title, QStringLiteral("SUMMARY"),
-                      std::min(L + 700, labelLimit - c.TextWidth(QStringLiteral("SUMMARY"))));
+                      std::min(L + 700, besideImage - c.TextWidth(QStringLiteral("SUMMARY"))));
         const TSessionData& info = session.Info;
         c.SetFont(14, true);
         c.SetColor(Black);
@@ -586,12 +580,12 @@ QByteArray TPDFExport::RenderSummary() {
                        {QStringLiteral("Reel: ") + info.Reel, L + 400},
                        {QStringLiteral("Cut: ") + info.Cut, L + 500},
                        {QStringLiteral("Version: ") + info.Version, L + 600}},
-                      labelLimit);
+                      besideImage);
         y += 18;
         DrawLineItems(c, y,
                       {{QStringLiteral("Director: ") + info.Director, L},
                        {QStringLiteral("Supervisor: ") + info.Supervisor, L + 400}},
-                      f.Right);
+                      besideImage);
         y += 18;
         c.SetFontSize(12);
         DrawLineItems(c, y,
@@ -599,7 +593,7 @@ QByteArray TPDFExport::RenderSummary() {
                             .arg(info.SampleRate)
                             .arg(info.TCFormat, info.StartTC),
                         L}},
-                      f.Right);
+                      besideImage);
         y += 18;
         c.SetBold(false);
         c.SetColor(Grey);

@@ -50,14 +50,13 @@ const TReportFonts& Fonts() {
     return fonts;
 }
 
-// The PDF's dates as Qt wrote them, replaced by SOURCE_DATE_EPOCH in the same length, so the
+// The PDF's dates as Qt wrote them, replaced by a pinned "now" in the same length, so the
 // cross-reference offsets stay right.
 void PinDates(QByteArray& pdf) {
-    bool ok = false;
-    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
-    if (!ok) return;
-    const QByteArray stamp =
-        QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC).toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
+    bool pinned = false;
+    const QDateTime now = ReportNow(&pinned);
+    if (!pinned) return;
+    const QByteArray stamp = now.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
     static const QRegularExpression date(QStringLiteral("\\(D:(\\d{14})(Z|[+-]\\d\\d'\\d\\d')\\)"));
     const QString text = QString::fromLatin1(pdf.left(4096));
     for (auto it = date.globalMatch(text); it.hasNext();) {
@@ -67,6 +66,13 @@ void PinDates(QByteArray& pdf) {
     }
 }
 } // namespace
+
+QDateTime ReportNow(bool* pinned) {
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    if (pinned) *pinned = ok;
+    return ok ? QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC) : QDateTime::currentDateTime();
+}
 
 QString ReportFontFamily() {
     return Fonts().family;
