@@ -11,8 +11,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
+#include <deque>
+#include <future>
 
 #ifndef LOOPLINE_WEB_ADDRESS
 #define LOOPLINE_WEB_ADDRESS "www.loopline.app"
@@ -685,9 +688,21 @@ void TPDFExport::WriteMasterTimelinePDF(const QString& folder) {
 void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
                                     TSheetKind kind) {
     settings = TPDFSettings::Read();
-    for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
+    // The sheets are drawn on worker threads, a few ahead of the one being saved; files are
+    // still written in order from this thread.
+    ReportFontFamily(); // registers the fonts here, before any worker needs them
+    const int32_t count = int32_t(session.ExportTracks.size());
+    const int32_t ahead = std::max(1, QThread::idealThreadCount());
+    std::deque<std::future<QByteArray>> drawing;
+    int32_t next = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        for (; next < count && next < i + ahead; ++next)
+            drawing.push_back(std::async(std::launch::async, [this, next, kind] {
+                return RenderCueSheets(kind == skEngineer, session.ExportTracks, next, next, kind);
+            }));
         LetPendingEventsRun();
-        const QByteArray pdf = RenderCueSheets(kind == skEngineer, session.ExportTracks, i, i, kind);
+        const QByteArray pdf = drawing.front().get();
+        drawing.pop_front();
         SaveReportFile(TrackReportPath(session, folder + u'/' + subfolder, suffix, i), pdf);
         SaveReportFile(GroupedReportPath(session, folder, suffix, i), pdf);
     }

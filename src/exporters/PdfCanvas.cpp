@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
@@ -32,6 +33,10 @@ const TReportFonts& Fonts() {
     static TReportFonts fonts;
     QMutexLocker lock(&mutex);
     if (!fonts.family.isEmpty()) return fonts;
+    // The PDF writer orders fonts by hash; a pinned time asks for equal files from equal runs.
+    bool pinned = false;
+    ReportNow(&pinned);
+    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw ELooplineError(QStringLiteral("PDF reports need the application's fonts, and no GUI "
                                             "application object was created"));
