@@ -11,8 +11,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QThread>
 
 #include <algorithm>
+#include <deque>
+#include <future>
 
 #ifndef LOOPLINE_WEB_ADDRESS
 #define LOOPLINE_WEB_ADDRESS "www.loopline.app"
@@ -35,12 +38,6 @@ QString Creator() {
 QString FooterText() {
     return QStringLiteral("Printed: ") + PrintDate() + QStringLiteral("        Loopline - version ") +
            AppVersion() + QStringLiteral("  -  ") + QStringLiteral(LOOPLINE_WEB_ADDRESS);
-}
-
-QDateTime Now() {
-    bool ok = false;
-    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
-    return ok ? QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC) : QDateTime::currentDateTime();
 }
 
 // Draws texts of one line left to right at their places; a text that would touch the one
@@ -394,7 +391,7 @@ TPDFSettings TPDFSettings::Read() {
 QString PrintDate() {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDateTime now = Now();
+    const QDateTime now = ReportNow();
     const QDate d = now.date();
     const QLocale locale = QLocale::system();
     return QStringLiteral("%1-%2-%3 at %4")
@@ -570,13 +567,13 @@ QByteArray TPDFExport::RenderSummary() {
         DrawPageFooter(c, f, p + 1, pages, footer);
         c.SetStroke(1, Grey);
         c.DrawLine(QPointF(L, f.Header.bottom()), QPointF(f.Right, f.Header.bottom()));
-        double labelLimit = f.Right;
+        double besideImage = f.Right; // the right edge of the header lines level with the image
         if (branding && c.DrawImage(settings.BrandingImage, QRectF(QPointF(f.Header.right() - 70, 16),
                                                                    QPointF(f.Header.right() - 10, 76))))
-            labelLimit = f.Header.right() - 70 - Gap;
+            besideImage = f.Header.right() - 70 - Gap;
         c.SetFont(16, true);
         DrawTitleLine(c, f, session.Info.Title, QStringLiteral("SUMMARY"),
-                      std::min(L + 700, labelLimit - c.TextWidth(QStringLiteral("SUMMARY"))));
+                      std::min(L + 700, besideImage - c.TextWidth(QStringLiteral("SUMMARY"))));
         const TSessionData& info = session.Info;
         c.SetFont(14, true);
         c.SetColor(Black);
@@ -586,12 +583,12 @@ QByteArray TPDFExport::RenderSummary() {
                        {QStringLiteral("Reel: ") + info.Reel, L + 400},
                        {QStringLiteral("Cut: ") + info.Cut, L + 500},
                        {QStringLiteral("Version: ") + info.Version, L + 600}},
-                      labelLimit);
+                      besideImage);
         y += 18;
         DrawLineItems(c, y,
                       {{QStringLiteral("Director: ") + info.Director, L},
                        {QStringLiteral("Supervisor: ") + info.Supervisor, L + 400}},
-                      f.Right);
+                      besideImage);
         y += 18;
         c.SetFontSize(12);
         DrawLineItems(c, y,
@@ -599,7 +596,7 @@ QByteArray TPDFExport::RenderSummary() {
                             .arg(info.SampleRate)
                             .arg(info.TCFormat, info.StartTC),
                         L}},
-                      f.Right);
+                      besideImage);
         y += 18;
         c.SetBold(false);
         c.SetColor(Grey);
@@ -691,9 +688,21 @@ void TPDFExport::WriteMasterTimelinePDF(const QString& folder) {
 void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
                                     TSheetKind kind) {
     settings = TPDFSettings::Read();
-    for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
+    // The sheets are drawn on worker threads, a few ahead of the one being saved; files are
+    // still written in order from this thread.
+    ReportFontFamily(); // registers the fonts here, before any worker needs them
+    const int32_t count = int32_t(session.ExportTracks.size());
+    const int32_t ahead = std::max(1, QThread::idealThreadCount());
+    std::deque<std::future<QByteArray>> drawing;
+    int32_t next = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        for (; next < count && next < i + ahead; ++next)
+            drawing.push_back(std::async(std::launch::async, [this, next, kind] {
+                return RenderCueSheets(kind == skEngineer, session.ExportTracks, next, next, kind);
+            }));
         LetPendingEventsRun();
-        const QByteArray pdf = RenderCueSheets(kind == skEngineer, session.ExportTracks, i, i, kind);
+        const QByteArray pdf = drawing.front().get();
+        drawing.pop_front();
         SaveReportFile(TrackReportPath(session, folder + u'/' + subfolder, suffix, i), pdf);
         SaveReportFile(GroupedReportPath(session, folder, suffix, i), pdf);
     }

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
@@ -32,6 +33,10 @@ const TReportFonts& Fonts() {
     static TReportFonts fonts;
     QMutexLocker lock(&mutex);
     if (!fonts.family.isEmpty()) return fonts;
+    // The PDF writer orders fonts by hash; a pinned time asks for equal files from equal runs.
+    bool pinned = false;
+    ReportNow(&pinned);
+    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw ELooplineError(QStringLiteral("PDF reports need the application's fonts, and no GUI "
                                             "application object was created"));
@@ -50,14 +55,13 @@ const TReportFonts& Fonts() {
     return fonts;
 }
 
-// The PDF's dates as Qt wrote them, replaced by SOURCE_DATE_EPOCH in the same length, so the
+// The PDF's dates as Qt wrote them, replaced by a pinned "now" in the same length, so the
 // cross-reference offsets stay right.
 void PinDates(QByteArray& pdf) {
-    bool ok = false;
-    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
-    if (!ok) return;
-    const QByteArray stamp =
-        QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC).toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
+    bool pinned = false;
+    const QDateTime now = ReportNow(&pinned);
+    if (!pinned) return;
+    const QByteArray stamp = now.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
     static const QRegularExpression date(QStringLiteral("\\(D:(\\d{14})(Z|[+-]\\d\\d'\\d\\d')\\)"));
     const QString text = QString::fromLatin1(pdf.left(4096));
     for (auto it = date.globalMatch(text); it.hasNext();) {
@@ -67,6 +71,13 @@ void PinDates(QByteArray& pdf) {
     }
 }
 } // namespace
+
+QDateTime ReportNow(bool* pinned) {
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    if (pinned) *pinned = ok;
+    return ok ? QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC) : QDateTime::currentDateTime();
+}
 
 QString ReportFontFamily() {
     return Fonts().family;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QList>
@@ -22,8 +23,8 @@ class QTextLayout;
 
 struct TPdfSetup {
     bool Landscape = false;
-    bool A4 = false; // US Letter otherwise
-    bool EmbedFonts = true;
+    bool A4 = false;        // US Letter otherwise
+    bool EmbedFonts = true; // Qt embeds a subset of every font it uses, whatever this says
     double HeaderHeight = 65;
     QString Creator;
 };
@@ -118,6 +119,10 @@ class TPdfCanvas {
     bool banded = false;
     double bandTop = 0, bandBottom = 0;
 };
+
+// "Now" of a report: SOURCE_DATE_EPOCH (UTC) when it is set, so equal exports give equal
+// files; otherwise the local time.
+QDateTime ReportNow(bool* pinned = nullptr);
 
 // The family names of the bundled report faces, registered on first use. Throws when no
 // QGuiApplication exists (fonts need one).

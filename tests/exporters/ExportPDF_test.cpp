@@ -2,6 +2,8 @@
 #include "ExportLists.h"
 #include "ExportPDF.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -677,4 +679,29 @@ TEST_F(TPDFTest, ACharacterTheReportFontsLackFallsBackToASystemFont) {
     if (!fonts.contains("DejaVu")) GTEST_SKIP() << "no system font with the character";
     EXPECT_EQ(text.Find(QString(QChar(char16_t(snowman)))).size(), 1) << text.PageText(1).toStdString();
     EXPECT_EQ(text.Find("Ж").size(), 1);
+}
+
+TEST_F(TPDFTest, TwoExportRunsWithSourceDateEpochWriteIdenticalPdfs) {
+    QStringList sums[2];
+    for (int run = 0; run < 2; ++run) {
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SOURCE_DATE_EPOCH", "1700000000");
+        cli.setProcessEnvironment(env);
+        const QString folder = tmp.path() + QString("/run%1").arg(run);
+        cli.start(LOOPLINE_CLI,
+                  {"export", LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt", "--out", folder,
+                   "--settings", tmp.path() + "/cli.ini", "--quiet", "--pref", "Zip Session=false"});
+        ASSERT_TRUE(cli.waitForFinished(120000));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        QDirIterator it(folder, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            sums[run] << QDir(folder).relativeFilePath(path) + " " +
+                             QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex();
+        }
+        sums[run].sort();
+    }
+    EXPECT_GT(sums[0].size(), 30);
+    EXPECT_EQ(sums[0], sums[1]);
 }
