@@ -52,9 +52,11 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 } // namespace
 
 int main(int argc, char** argv) {
-    // The PDF reports of an export need the GUI application's fonts; with no display given,
-    // they are drawn off screen. The other commands need no more than the core.
-    const bool drawsReports = argc > 1 && std::strcmp(argv[1], "export") == 0;
+    // The PDF reports of an export need the GUI application's fonts (and so does the check of
+    // what they can draw); with no display given, they are drawn off screen. The other commands
+    // need no more than the core.
+    const bool drawsReports =
+        argc > 1 && (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "check") == 0);
     if (drawsReports && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (drawsReports) DefaultMessages = qInstallMessageHandler(QuietMessages);
