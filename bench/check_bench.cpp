@@ -74,8 +74,8 @@ void BM_CheckSession(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The export with the default switches, into a fresh folder each time.
-void BM_ExportDefault(benchmark::State& state) {
+// The export into a fresh folder each time.
+void Export(benchmark::State& state) {
     TCheckEnv& env = Env();
     if (!env.loaded) return state.SkipWithError("the synthetic session did not load");
     TQuietHost host;
@@ -92,7 +92,23 @@ void BM_ExportDefault(benchmark::State& state) {
     }
     state.counters["clips"] = env.session.ExportCueCount();
 }
-BENCHMARK(BM_ExportDefault)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ExportDefault(benchmark::State& state) {
+    Export(state);
+}
+BENCHMARK(BM_ExportDefault)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same without the four PDF switches, the slowest writers.
+void BM_ExportWithoutPDFs(benchmark::State& state) {
+    Env(); // installs the preferences
+    const TPrefs& p = Prefs();
+    for (auto* pdf : {&p.ExportMasterPDF, &p.ExportActorPDF, &p.ExportDetailedPDF, &p.ExportEngineerPDF})
+        pdf->SetValue(false);
+    Export(state);
+    for (auto* pdf : {&p.ExportMasterPDF, &p.ExportActorPDF, &p.ExportDetailedPDF, &p.ExportEngineerPDF})
+        pdf->SetValue(true);
+}
+BENCHMARK(BM_ExportWithoutPDFs)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
