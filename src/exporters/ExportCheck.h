@@ -23,8 +23,8 @@ struct TCheckFinding {
     int32_t Clip = -1;  // index into that track's Clips, -1 for a finding about the whole character
 };
 
-// Checks ExportTracks as the last PrepareExportLists (or PrepareExportTracks) left it. Findings come grouped by
-// character in export order, errors first within a character, then in the track's clip order.
+// Checks ExportTracks as the last PrepareExportLists (or PrepareExportTracks) left it. Findings come grouped
+// by character in export order, errors first within a character, then in the track's clip order.
 QList<TCheckFinding> CheckExportLists(const TPTSessionData& session);
 
 // Prepares ExportTracks with the filter, as an export does, and checks it.

@@ -60,7 +60,8 @@ TEST_F(TCheckFormTest, ListsTheFindingsAndDoubleClickSelectsTheTrack) {
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_EQ(form->findChild<QTableView*>("findinglist"), form->findinglist);
-    EXPECT_TRUE(form->summarylabel->text().startsWith("1 error(s), ")) << form->summarylabel->text().toStdString();
+    EXPECT_TRUE(form->summarylabel->text().startsWith("1 error(s), "))
+        << form->summarylabel->text().toStdString();
 
     const QAbstractItemModel* m = form->findinglist->model();
     ASSERT_GE(m->rowCount(), 2);
@@ -95,7 +96,8 @@ TEST_F(TCheckFormTest, ListsTheFindingsAndDoubleClickSelectsTheTrack) {
     Session().SetIncluded(2, false);
     QTest::mouseClick(Main().CheckButton, Qt::LeftButton);
     EXPECT_EQ(Main().CheckForm(), form);
-    EXPECT_TRUE(form->summarylabel->text().startsWith("0 error(s), ")) << form->summarylabel->text().toStdString();
+    EXPECT_TRUE(form->summarylabel->text().startsWith("0 error(s), "))
+        << form->summarylabel->text().toStdString();
 }
 
 } // namespace
