@@ -1,0 +1,289 @@
+#include "ExportExcel.h"
+
+#include "ExportFiles.h"
+#include "ExportHost.h"
+#include "ExportLists.h"
+#include "ExportText.h"
+#include "OrnPrefs.h"
+#include "StringUtils.h"
+#include "Timecode.h"
+#include "XlsxWorkbook.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString Master = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
+const QString Music = QStringLiteral("MUSIC");
+
+struct TTitle {
+    const char* Text;
+    int Width;
+};
+
+const TTitle SummaryTitles[] = {{"Character Name", 300}, {"Character Code", 150}, {"Actor Name", 300},
+                                {"Mins Per Cue", 100},   {"Total Cues", 75},      {"(ADD)", 75},
+                                {"(TBW)", 75},           {"Hr:Min", 75}};
+const TTitle ADRCharacterTitles[] = {
+    {"Track/Character Name", 200}, {"Character Code", 150}, {"Actor Name", 150}};
+const TTitle ADRTitles[] = {{"Cue Number", 100}, {"Start Time", 100}, {"End Time", 100}, {"Duration", 100},
+                            {"Text", 800},       {"Note", 400},       {"Flag", 400},     {"Priority", 75},
+                            {"Reason(s)", 200},  {"Scene", 50},       {"ADD", 50},       {"TBW", 50}};
+const TTitle MusicCharacterTitles[] = {{"Track Name", 150}};
+const TTitle MusicTitles[] = {{"Start Time", 100}, {"End Time", 100}, {"Source Time", 100},
+                              {"Duration", 100},   {"MM:SS", 50},     {"Clipname", 800}};
+
+template <size_t N> void AddTitles(TXlsxWorkbook& book, const TTitle (&titles)[N]) {
+    for (const TTitle& t : titles) {
+        book.AddText(QString::fromLatin1(t.Text));
+        book.SetColumnWidth(t.Width);
+    }
+}
+
+void AddText(TXlsxWorkbook& book, const QString& text, double fontSize) {
+    book.AddText(text);
+    book.SetFontSize(fontSize);
+}
+
+void TextRow(TXlsxWorkbook& book, const QString& text, double fontSize = 0) {
+    book.AddRow();
+    AddText(book, text, fontSize);
+}
+
+QString YesOrEmpty(bool on) {
+    return on ? QStringLiteral("Y") : QString();
+}
+
+template <class TCue> QString TrackColumn(const TCue& cue) {
+    return cue.Character.isEmpty() ? cue.TrackName : cue.Character;
+}
+} // namespace
+
+void TPTExcelExport::ReadSettings() {
+    const TPrefs& p = Prefs();
+    settings.BrandingImage = p.BrandingImage.Value();
+    settings.BrandingImageWidth = p.BrandingImageWidth.Value();
+    settings.BrandingImageHeight = p.BrandingImageHeight.Value();
+    settings.BrandingText = p.BrandingText.Value();
+    settings.MinutesPerCue = p.CueEstimate.Value() + 1;
+    settings.HideColumnTitles = p.HideColumnTitles.Value();
+    settings.HideSectionTrackName = p.HideSectionTrackName.Value();
+    settings.HideSectionTrackComments = p.HideSectionTrackComments.Value();
+    settings.RemoveSuffixes = p.RemoveCommonSuffixes.Value();
+}
+
+QString TPTExcelExport::CueText(const QString& name) const {
+    return settings.RemoveSuffixes ? RemoveCommonSuffixes(name) : name;
+}
+
+void TPTExcelExport::BrandingRows(TXlsxWorkbook& book) const {
+    if (!settings.BrandingImage.isEmpty() && QFileInfo(settings.BrandingImage).isFile()) {
+        TextRow(book, QString());
+        const int height = book.AddImage(settings.BrandingImage, 10, 10, settings.BrandingImageWidth,
+                                         settings.BrandingImageHeight);
+        book.SetRowHeight(height + 10);
+    }
+    TextRow(book, settings.BrandingText, 13);
+    book.AddRow();
+}
+
+void TPTExcelExport::ListHeading(TXlsxWorkbook& book) const {
+    const TSessionData& i = session.Info;
+    BrandingRows(book);
+    TextRow(book, QStringLiteral("Title: ") + i.Title, 13);
+    book.AddRow();
+    const std::pair<const char*, const QString*> fields[] = {
+        {"Episode: ", &i.Episode}, {"Reel: ", &i.Reel},         {"Cut: ", &i.Cut},
+        {"Version: ", &i.Version}, {"Director: ", &i.Director}, {"Supervisor: ", &i.Supervisor},
+        {"Notes: ", &i.Note}};
+    for (const auto& [label, value] : fields) {
+        if (value->isEmpty()) continue;
+        TextRow(book, QString::fromLatin1(label) + *value, 12);
+        book.AddRow();
+    }
+    TextRow(book, QStringLiteral("Start Timecode:"));
+    book.AddText(i.StartTC);
+    TextRow(book, QStringLiteral("Timecode Format:"));
+    book.AddText(i.TCFormat);
+    book.AddRow();
+    book.AddRow();
+}
+
+void TPTExcelExport::SectionHead(TXlsxWorkbook& book, const TEntry& entry) const {
+    if (!settings.HideSectionTrackName) {
+        book.AddRow();
+        if (entry.IsADRTrack) {
+            TextRow(book, QStringLiteral("Character Name:\t") + entry.Character);
+            TextRow(book, QStringLiteral("Character Code:\t") + entry.Tag);
+            TextRow(book, QStringLiteral("Actor Name:\t") + entry.Actor);
+        } else {
+            TextRow(book, QStringLiteral("Track Name:\t") + entry.Name);
+        }
+    }
+    if (!settings.HideSectionTrackComments && !entry.IsADRTrack)
+        TextRow(book, QStringLiteral("Comments:\t") + entry.Comment);
+}
+
+void TPTExcelExport::ADRSection(TXlsxWorkbook& book, const TEntry& entry, TCues cues,
+                                bool characterColumns) const {
+    SectionHead(book, entry);
+    if (!settings.HideColumnTitles) {
+        book.AddRow();
+        if (characterColumns) AddTitles(book, ADRCharacterTitles);
+        AddTitles(book, ADRTitles);
+    }
+    for (qsizetype j = 0; j < entry.Clips.size(); ++j) {
+        const auto& cue = entry.Clips[j];
+        if ((cues == TCues::Add && !cue.Add) || (cues == TCues::TBW && !cue.TBW)) continue;
+        book.AddRow();
+        if (characterColumns) {
+            book.AddText(TrackColumn(cue));
+            book.AddText(cue.Tag);
+            book.AddText(cue.Actor);
+        }
+        book.AddText(cue.CueNumber);
+        book.AddText(cue.StartTC);
+        book.AddText(cue.EndTC);
+        book.AddText(cue.DurationTC);
+        book.AddText(CueText(cue.Name));
+        book.AddText(cue.Note);
+        book.AddText(cue.Flag);
+        book.AddNumber(cue.Priority);
+        book.AddText(cue.ReasonText);
+        book.AddText(cue.Scene);
+        book.AddText(YesOrEmpty(cue.Add));
+        book.AddText(YesOrEmpty(cue.TBW));
+    }
+}
+
+void TPTExcelExport::MusicSection(TXlsxWorkbook& book, const TEntry& entry, bool characterColumns) const {
+    SectionHead(book, entry);
+    if (!settings.HideColumnTitles) {
+        book.AddRow();
+        if (characterColumns) AddTitles(book, MusicCharacterTitles);
+        AddTitles(book, MusicTitles);
+    }
+    for (qsizetype j = 0; j < entry.Clips.size(); ++j) {
+        const auto& cue = entry.Clips[j];
+        book.AddRow();
+        if (characterColumns) book.AddText(TrackColumn(cue));
+        book.AddText(cue.StartTC);
+        book.AddText(cue.EndTC);
+        book.AddText(cue.SourceStartTC);
+        book.AddText(cue.DurationTC);
+        book.AddText(TTextExport::MinutesSeconds(cue.DurationTC));
+        book.AddText(CueText(cue.Name));
+    }
+}
+
+void TPTExcelExport::SaveSummary(const QString& path) const {
+    const TSessionData& i = session.Info;
+    TXlsxWorkbook book(path, i.Title);
+    BrandingRows(book);
+    TextRow(book, QStringLiteral("Title: ") + i.Title, 13);
+    TextRow(book, QStringLiteral("Episode: ") + i.Episode, 12);
+    AddText(book, QStringLiteral("Reel: ") + i.Reel, 12);
+    AddText(book, QStringLiteral("Cut: ") + i.Cut, 12);
+    AddText(book, QStringLiteral("Version: ") + i.Version, 12);
+    TextRow(book, QStringLiteral("Director: ") + i.Director, 12);
+    AddText(book, QStringLiteral("Supervisor: ") + i.Supervisor, 12);
+    TextRow(book, QStringLiteral("Notes: ") + i.Note, 12);
+    TextRow(book, QStringLiteral("Start Timecode: ") + i.StartTC);
+    book.AddText(QStringLiteral("Timecode Format: ") + i.TCFormat);
+    book.AddRow();
+    book.AddRow();
+    AddTitles(book, SummaryTitles);
+
+    const TExportList& entries = session.ExportTracks;
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        LetPendingEventsRun();
+        const TEntry& entry = entries[e];
+        book.AddRow();
+        book.AddText(entry.Character);
+        book.AddText(entry.Tag);
+        book.AddText(entry.Actor);
+        book.AddNumber(entry.ETA > 0 ? entry.ETA : settings.MinutesPerCue);
+        book.AddNumber(double(entry.Clips.size()));
+        book.AddNumber(entry.AddCount);
+        book.AddNumber(entry.TBWCount);
+        book.AddText(FormatHoursMinutes(session.TrackMinutes(entry)));
+    }
+    book.AddRow();
+    for (int k = 0; k < 3; ++k)
+        book.AddText(QString());
+    book.AddText(QStringLiteral("Total:"));
+    book.AddNumber(session.ExportCueCount());
+    book.AddNumber(session.ExportAddCount());
+    book.AddNumber(session.ExportTBWCount());
+    book.AddText(FormatHoursMinutes(session.ExportMinutes()));
+    SaveReportFile(path, book.Close());
+}
+
+void TPTExcelExport::SaveADRList(const QString& path, const TExportList& entries, TCues cues,
+                                 bool characterColumns) const {
+    TXlsxWorkbook book(path, session.Info.Title);
+    ListHeading(book);
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        LetPendingEventsRun();
+        ADRSection(book, entries[e], cues, characterColumns);
+    }
+    SaveReportFile(path, book.Close());
+}
+
+void TPTExcelExport::SaveMusicList(const QString& path, const TExportList& entries,
+                                   bool characterColumns) const {
+    TXlsxWorkbook book(path, session.Info.Title);
+    ListHeading(book);
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        LetPendingEventsRun();
+        MusicSection(book, entries[e], characterColumns);
+    }
+    SaveReportFile(path, book.Close());
+}
+
+void TPTExcelExport::WriteMusicWorkbook(const QString& folder) {
+    ReadSettings();
+    SaveMusicList(SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TRACK ORDER.xlsx"),
+                  session.ExportTracks, false);
+}
+
+void TPTExcelExport::WriteTimelineMusicWorkbook(const QString& folder) {
+    ReadSettings();
+    SaveMusicList(SectionReportPath(session, folder, Music) +
+                      QStringLiteral("MUSIC LIST TIMECODE ORDER.xlsx"),
+                  session.ExportTimeline, true);
+}
+
+void TPTExcelExport::WriteADRWorkbooks(const QString& folder) {
+    ReadSettings();
+    const QString base = SectionReportPath(session, folder, Master);
+    SaveSummary(base + QStringLiteral("ADR SUMMARY.xlsx"));
+    SaveADRList(base + QStringLiteral("ADR LIST CHARACTER ORDER.xlsx"), session.ExportTracks, TCues::Every,
+                false);
+    SaveADRList(base + QStringLiteral("ADR LIST TIMECODE ORDER.xlsx"), session.ExportTimeline, TCues::Every,
+                true);
+    SaveADRList(base + QStringLiteral("ADR ADD LIST CHARACTER ORDER.xlsx"), session.ExportTracks, TCues::Add,
+                false);
+    SaveADRList(base + QStringLiteral("ADR TBW LIST CHARACTER ORDER.xlsx"), session.ExportTracks, TCues::TBW,
+                false);
+    SaveADRList(base + QStringLiteral("ADR LIST ADD TIMECODE ORDER.xlsx"), session.ExportTimeline, TCues::Add,
+                true);
+    SaveADRList(base + QStringLiteral("ADR LIST TBW TIMECODE ORDER.xlsx"), session.ExportTimeline, TCues::TBW,
+                true);
+}
+
+void TPTExcelExport::WriteCharacterWorkbooks(const QString& folder) {
+    ReadSettings();
+    const TExportList& entries = session.ExportTracks;
+    for (qsizetype e = 0; e < entries.size(); ++e) {
+        LetPendingEventsRun();
+        const int32_t i = int32_t(e);
+        const QString path =
+            TrackReportPath(session, folder + QStringLiteral("/EXCEL"), QStringLiteral(".xlsx"), i);
+        TXlsxWorkbook book(path, session.Info.Title);
+        ListHeading(book);
+        ADRSection(book, entries[e], TCues::Every, false);
+        const QByteArray bytes = book.Close();
+        SaveReportFile(path, bytes);
+        SaveReportFile(GroupedReportPath(session, folder, QStringLiteral(".xlsx"), i), bytes);
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Spreadsheet reports (.xlsx): the ADR summary, the ADR lists in character and timecode
+// order (every cue, ADD cues, TBW cues), one ADR workbook per character with its grouped
+// copy, and the two music lists. Each workbook has one worksheet named after the title.
+
+#include "PTSession.h"
+
+#include <QString>
+
+#include <type_traits>
+#include <utility>
+
+class TXlsxWorkbook;
+
+class TPTExcelExport {
+  public:
+    explicit TPTExcelExport(TPTSessionData& session) : session(session) {}
+
+    // The track-order music list.
+    void WriteMusicWorkbook(const QString& folder);
+    // The timecode-order music list.
+    void WriteTimelineMusicWorkbook(const QString& folder);
+    // The summary and the six ADR lists.
+    void WriteADRWorkbooks(const QString& folder);
+    // One workbook per character, and its copy in the character's grouped folder.
+    void WriteCharacterWorkbooks(const QString& folder);
+
+  private:
+    using TExportList = decltype(TPTSessionData::ExportTracks);
+    using TEntry = std::remove_cvref_t<decltype(std::declval<const TExportList&>()[0])>;
+    enum class TCues { Every, Add, TBW };
+
+    struct TSettings {
+        QString BrandingImage;
+        int BrandingImageWidth = 0;
+        int BrandingImageHeight = 0;
+        QString BrandingText;
+        int MinutesPerCue = 0;
+        bool HideColumnTitles = false;
+        bool HideSectionTrackName = false;
+        bool HideSectionTrackComments = false;
+        bool RemoveSuffixes = false;
+    };
+
+    void ReadSettings();
+    void BrandingRows(TXlsxWorkbook& book) const;
+    void ListHeading(TXlsxWorkbook& book) const;
+    void SectionHead(TXlsxWorkbook& book, const TEntry& entry) const;
+    void ADRSection(TXlsxWorkbook& book, const TEntry& entry, TCues cues, bool characterColumns) const;
+    void MusicSection(TXlsxWorkbook& book, const TEntry& entry, bool characterColumns) const;
+    QString CueText(const QString& name) const;
+    void SaveSummary(const QString& path) const;
+    void SaveADRList(const QString& path, const TExportList& entries, TCues cues,
+                     bool characterColumns) const;
+    void SaveMusicList(const QString& path, const TExportList& entries, bool characterColumns) const;
+
+    TPTSessionData& session;
+    TSettings settings;
+};
