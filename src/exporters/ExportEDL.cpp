@@ -12,7 +12,7 @@ TCueInfo TEDLExport::CueInfo(const TClipData& cue) {
 }
 
 QString TEDLExport::EDLText(int32_t entry) const {
-    const TTrackData& e = session.ExportTracks.at(entry);
+    const TExportTrack& e = session.ExportTracks.at(entry);
     const TSessionData& info = session.Info;
     QString out;
     out += QStringLiteral("TITLE:   ") + info.Title + u'\n';

@@ -11,8 +11,8 @@
 namespace {
 enum class TCueKind { All, Add, TBW, Flag };
 
-TTrackData MergedTrack() {
-    TTrackData t;
+TExportTrack MergedTrack() {
+    TExportTrack t;
     t.Name = QStringLiteral("MERGED TRACK:");
     t.Comment = QStringLiteral("THIS IS A MERGED TRACK OF MULTIPLE PRO TOOLS TRACKS");
     t.Active = true;
@@ -60,22 +60,25 @@ bool Passes(const TClipData& c, const TFilterLimits& f) {
     return true;
 }
 
-void BuildList(TPTSessionData& s, QList<TTrackData>& list, TCueKind kind, bool merged,
+void BuildList(TPTSessionData& s, QList<TExportTrack>& list, TCueKind kind, bool merged,
                const TFilterLimits& f) {
     list.clear();
     if (merged) list.append(MergedTrack());
+    // Const access: the entries point into the model's clip lists, which must not detach.
+    const QList<TTrackData>& tracks = s.Tracks;
     for (const int32_t index : s.TrackOrder) {
-        const TTrackData& t = s.Tracks[index];
+        const TTrackData& t = tracks[index];
         if (!t.Included || t.Clips.isEmpty() || !TrackHasKind(t, kind)) continue;
         if (!merged) {
-            TTrackData e = t;
+            TExportTrack e;
+            static_cast<TTrackHeader&>(e) = t;
             e.Included = true;
             e.IsScenesTrack = false;
             e.IsProdInfoTrack = false;
-            e.Clips = QList<TClipData>();
             list.append(std::move(e));
         }
-        QList<TClipData>& clips = list.last().Clips;
+        TClipRefs& clips = list.last().Clips;
+        if (!merged) clips.reserve(t.Clips.size());
         for (const TClipData& c : t.Clips)
             if (CueHasKind(c, kind) && Passes(c, f)) clips.append(c);
         if (!merged && clips.isEmpty()) list.removeLast();
@@ -85,14 +88,14 @@ void BuildList(TPTSessionData& s, QList<TTrackData>& list, TCueKind kind, bool m
             SortClips(list, i);
 }
 
-const TTrackData& Entry(const TPTSessionData& s, int32_t entry) {
+const TExportTrack& Entry(const TPTSessionData& s, int32_t entry) {
     if (entry < 0 || entry >= s.ExportTracks.size())
         throw std::out_of_range("export entry index out of range");
     return s.ExportTracks[entry];
 }
 
 QString CharacterName(const TPTSessionData& s, int32_t entry) {
-    const TTrackData& t = Entry(s, entry);
+    const TExportTrack& t = Entry(s, entry);
     return ProductionPrefix(s) + t.Actor + QStringLiteral(" (") + t.Character + QStringLiteral(")");
 }
 } // namespace

@@ -152,7 +152,7 @@ uint8_t SmpteRateBits(const TSessionData& info) {
     return info.DropFrame ? 0x40 : 0x60;
 }
 
-QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, const TMidiSettings& s) {
+QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, const TMidiSettings& s) {
     const TSessionData& info = session.Info;
     const double rate = info.FrameRate;
     const bool drop = info.DropFrame;
@@ -184,7 +184,7 @@ QByteArray FileBytes(const TPTSessionData& session, const TTrackData& entry, con
     }
 
     // Events go out in time order whatever order the cues are listed in; ties keep list order.
-    const QList<TClipData>& cues = entry.Clips;
+    const TClipRefs& cues = entry.Clips;
     QList<int64_t> starts(cues.size());
     for (qsizetype i = 0; i < cues.size(); ++i)
         starts[i] = TextToFrames(cues[i].StartTC, drop, rate);

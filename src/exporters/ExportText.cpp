@@ -69,7 +69,7 @@ QString TTextExport::CueText(const TClipData& cue) const {
     return settings.RemoveSuffixes ? RemoveCommonSuffixes(cue.Name) : cue.Name;
 }
 
-QString TTextExport::CharacterFile(const TTrackData& entry) const {
+QString TTextExport::CharacterFile(const TExportTrack& entry) const {
     QString out;
     out.reserve(entry.Clips.size() * 96);
     for (const TClipData& cue : entry.Clips) {
@@ -81,10 +81,10 @@ QString TTextExport::CharacterFile(const TTrackData& entry) const {
     return out;
 }
 
-QString TTextExport::MasterList(const QList<TTrackData>& entries) const {
+QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
     QString out;
     HeaderBlock(out);
-    for (const TTrackData& e : entries) {
+    for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName)
             out += LF + QStringLiteral("CHARACTER NAME:\t") + e.Character + LF +
                    QStringLiteral("CHARACTER CODE:\t") + e.Tag + LF + QStringLiteral("ACTOR NAME:\t") +
@@ -100,10 +100,10 @@ QString TTextExport::MasterList(const QList<TTrackData>& entries) const {
     return out;
 }
 
-QString TTextExport::MusicList(const QList<TTrackData>& entries) const {
+QString TTextExport::MusicList(const QList<TExportTrack>& entries) const {
     QString out;
     HeaderBlock(out);
-    for (const TTrackData& e : entries) {
+    for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName) out += LF + QStringLiteral("TRACK NAME:\t") + e.Name + LF;
         if (!settings.HideSectionTrackComments) out += QStringLiteral("COMMENTS:\t") + e.Comment + LF;
         if (!settings.HideColumnTitles)

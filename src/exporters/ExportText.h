@@ -31,9 +31,9 @@ class TTextExport {
     void Save(const QString& path, const QString& text) const;
     void HeaderBlock(QString& out) const;
     QString CueText(const TClipData& cue) const;
-    QString CharacterFile(const TTrackData& entry) const;
-    QString MasterList(const QList<TTrackData>& entries) const;
-    QString MusicList(const QList<TTrackData>& entries) const;
+    QString CharacterFile(const TExportTrack& entry) const;
+    QString MasterList(const QList<TExportTrack>& entries) const;
+    QString MusicList(const QList<TExportTrack>& entries) const;
 
     TPTSessionData& session;
     TSettings settings;

@@ -95,7 +95,7 @@ int64_t PrimaryKey(const TClipData& c, int mode) {
     }
 }
 
-void SortByKey(QList<TClipData>& clips, int mode) {
+template <class Clips> std::vector<int32_t> SortedOrder(const Clips& clips, int mode) {
     std::vector<TCueKey> keys;
     keys.reserve(size_t(clips.size()));
     for (qsizetype i = 0; i < clips.size(); ++i)
@@ -106,10 +106,19 @@ void SortByKey(QList<TClipData>& clips, int mode) {
         if (a.tc != b.tc) return a.tc < b.tc;
         return a.alt < b.alt;
     });
+    std::vector<int32_t> order;
+    order.reserve(keys.size());
+    for (const TCueKey& k : keys)
+        order.push_back(k.index);
+    return order;
+}
+
+void SortByKey(QList<TClipData>& clips, int mode) {
+    const std::vector<int32_t> order = SortedOrder(clips, mode);
     QList<TClipData> sorted;
     sorted.reserve(clips.size());
-    for (const TCueKey& k : keys)
-        sorted.append(std::move(clips[k.index]));
+    for (const int32_t i : order)
+        sorted.append(std::move(clips[i]));
     clips = std::move(sorted);
 }
 } // namespace
@@ -117,6 +126,11 @@ void SortByKey(QList<TClipData>& clips, int mode) {
 // Stable sorts, so equal cues keep their order on every platform.
 void SortClips(QList<TTrackData>& tracks, int32_t entry) {
     SortByKey(tracks[entry].Clips, Prefs().CueSorting.Value());
+}
+
+void SortClips(QList<TExportTrack>& tracks, int32_t entry) {
+    TClipRefs& clips = tracks[entry].Clips;
+    clips.Reorder(SortedOrder(clips, Prefs().CueSorting.Value()));
 }
 
 void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry) {
@@ -149,12 +163,21 @@ void TPTSessionData::SortedTracks() {
     });
 }
 
-int32_t TPTSessionData::TrackMinutes(const TTrackData& track) const {
+namespace {
+template <class Track> int32_t Minutes(const Track& track) {
     const int32_t perCue = track.ETA != 0 ? track.ETA : Prefs().CueEstimate.Value() + 1;
     int32_t total = 0;
-    for (const auto& c : track.Clips)
+    for (const TClipData& c : track.Clips)
         total += c.ETA > 0 ? c.ETA : perCue;
     return total;
+}
+} // namespace
+
+int32_t TPTSessionData::TrackMinutes(const TTrackData& track) const {
+    return Minutes(track);
+}
+int32_t TPTSessionData::TrackMinutes(const TExportTrack& track) const {
+    return Minutes(track);
 }
 
 bool TPTSessionData::CountsTowardTotals(const TTrackData& t) const {
@@ -197,7 +220,7 @@ int32_t TPTSessionData::TotalMinutes() const {
 }
 
 namespace {
-const auto Every = [](const TTrackData&) { return true; };
+const auto Every = [](const TExportTrack&) { return true; };
 }
 
 int32_t TPTSessionData::ExportCueCount() const {

@@ -30,6 +30,20 @@ TClipData& TPTSessionData::ClipAt(int32_t track, int32_t clip) {
     return t.Clips[clip];
 }
 
+TClipRefs::TClipRefs(const QList<TClipData>& clips) {
+    refs.reserve(clips.size());
+    for (const TClipData& c : clips)
+        refs.append(&c);
+}
+
+void TClipRefs::Reorder(const std::vector<int32_t>& order) {
+    QList<const TClipData*> sorted;
+    sorted.reserve(qsizetype(order.size()));
+    for (const int32_t i : order)
+        sorted.append(refs.at(i));
+    refs = std::move(sorted);
+}
+
 void TPTSessionData::Clear() {
     const QString defaultSupervisor = Info.DefaultSupervisor;
     Info = TSessionData();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 enum TNumberingScheme {
     OrnSimpleNumbering,
@@ -67,7 +68,8 @@ struct TClipData {
     bool AP = false;
 };
 
-struct TTrackData {
+// A track's own fields; TTrackData adds its clips, TExportTrack a view of them.
+struct TTrackHeader {
     QString Name;
     QString DupBaseName;
     bool MergedAway = false;
@@ -90,7 +92,95 @@ struct TTrackData {
     int16_t DupCount = 0;
     bool Held = false;
     bool Included = false;
+};
+
+struct TTrackData : TTrackHeader {
     QList<TClipData> Clips;
+};
+
+// Clips of the model in an order of their own. The export lists hold these instead of copies;
+// they stay valid until the model's tracks change (PrepareExportLists builds them again).
+class TClipRefs {
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TClipData;
+        using difference_type = qsizetype;
+        using pointer = const TClipData*;
+        using reference = const TClipData&;
+        const_iterator() = default;
+        explicit const_iterator(const TClipData* const* p) : p(p) {}
+        reference operator*() const { return **p; }
+        pointer operator->() const { return *p; }
+        reference operator[](difference_type n) const { return *p[n]; }
+        const_iterator& operator++() {
+            ++p;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(p++); }
+        const_iterator& operator--() {
+            --p;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(p--); }
+        const_iterator& operator+=(difference_type n) {
+            p += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            p -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
+        friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
+        friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
+        friend difference_type operator-(const_iterator a, const_iterator b) { return a.p - b.p; }
+        friend auto operator<=>(const_iterator a, const_iterator b) = default;
+
+      private:
+        const TClipData* const* p = nullptr;
+    };
+    using iterator = const_iterator;
+    using value_type = TClipData;
+    using size_type = qsizetype;
+
+    TClipRefs() = default;
+    // Every clip of `clips`, in their order.
+    explicit TClipRefs(const QList<TClipData>& clips);
+
+    const TClipData& operator[](qsizetype i) const { return *refs[i]; }
+    const TClipData& at(qsizetype i) const { return *refs.at(i); }
+    const TClipData& first() const { return *refs.first(); }
+    const TClipData& last() const { return *refs.last(); }
+    const TClipData& front() const { return first(); }
+    const TClipData& back() const { return last(); }
+    qsizetype size() const { return refs.size(); }
+    qsizetype count() const { return refs.size(); }
+    qsizetype length() const { return refs.size(); }
+    bool isEmpty() const { return refs.isEmpty(); }
+    bool empty() const { return refs.isEmpty(); }
+    const_iterator begin() const { return const_iterator(refs.constData()); }
+    const_iterator end() const { return const_iterator(refs.constData() + refs.size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    void append(const TClipData& clip) { refs.append(&clip); }
+    void reserve(qsizetype n) { refs.reserve(n); }
+    void clear() { refs.clear(); }
+    // Reorders the clips: entry i becomes the clip at order[i].
+    void Reorder(const std::vector<int32_t>& order);
+
+  private:
+    QList<const TClipData*> refs;
+};
+
+// One entry of an export list: a track's fields and the clips of the model that passed.
+struct TExportTrack : TTrackHeader {
+    TExportTrack() = default;
+    // The track's fields and every one of its clips; `track` must outlive the entry.
+    explicit TExportTrack(const TTrackData& track) : TTrackHeader(track), Clips(track.Clips) {}
+    TClipRefs Clips;
 };
 
 struct TSessionData {
@@ -164,6 +254,7 @@ QString ComposeClipName(const TClipData& clip);
 
 // Clip orders, on a track's clip list.
 void SortClips(QList<TTrackData>& tracks, int32_t entry);
+void SortClips(QList<TExportTrack>& tracks, int32_t entry);
 void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry);
 
 extern const char* const UnbalancedProblemText;
@@ -179,7 +270,7 @@ class TPTSessionData {
     QList<TTrackData> Tracks;
     QList<TErrorLine> Problems;
     QList<int32_t> TrackOrder;
-    QList<TTrackData> ExportTracks, ExportTimeline, ExportAddTracks, ExportAddTimeline, ExportTBWTracks,
+    QList<TExportTrack> ExportTracks, ExportTimeline, ExportAddTracks, ExportAddTimeline, ExportTBWTracks,
         ExportTBWTimeline, ExportFlagTracks, ExportFlagTimeline;
     QList<TMarkerData> Markers;
     QList<TSceneData> Scenes;
@@ -289,6 +380,7 @@ class TPTSessionData {
     void BuildReasonTexts();
     void SortedTracks();
     int32_t TrackMinutes(const TTrackData& track) const;
+    int32_t TrackMinutes(const TExportTrack& track) const;
     int32_t TotalCueCount() const;
     int32_t TotalAddCount() const;
     int32_t TotalTBWCount() const;

@@ -5,14 +5,14 @@
 #include <QFileInfo>
 
 namespace {
-QStringList CueNumbers(const TTrackData& t) {
+QStringList CueNumbers(const TExportTrack& t) {
     QStringList r;
     for (const auto& c : t.Clips)
         r << c.CueNumber;
     return r;
 }
 
-QStringList Characters(const QList<TTrackData>& list) {
+QStringList Characters(const QList<TExportTrack>& list) {
     QStringList r;
     for (const auto& t : list)
         r << t.Character;
@@ -67,7 +67,7 @@ TEST_F(TExportTest, ReportPathsComposeCleanAndCreateTheirFolders) {
 TEST_F(TExportTest, NamesFromTheSessionStayInsideTheFolder) {
     FillFixture(session);
     session.Info.Title = "../..";
-    session.ExportTracks = {session.Tracks[0]};
+    session.ExportTracks = {TExportTrack(session.Tracks[0])};
     session.ExportTracks[0].Actor = "/etc/";
     session.ExportTracks[0].Character = "..";
     const QString p = GroupedReportPath(session, out, ".txt", 0);
@@ -123,7 +123,7 @@ TEST_F(TExportTest, PrepareBuildsTheEightLists) {
     EXPECT_EQ(session.ExportTracks[0].Clips[0].ReasonText, "too quiet, Noise");
 
     ASSERT_EQ(session.ExportTimeline.size(), 1);
-    const TTrackData& m = session.ExportTimeline[0];
+    const TExportTrack& m = session.ExportTimeline[0];
     EXPECT_EQ(m.Name, "MERGED TRACK:");
     EXPECT_EQ(m.Comment, "THIS IS A MERGED TRACK OF MULTIPLE PRO TOOLS TRACKS");
     EXPECT_TRUE(m.Active && m.Visible && m.Included);

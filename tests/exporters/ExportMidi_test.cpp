@@ -162,7 +162,8 @@ class MidiTest : public ::testing::Test {
         t.Actor = "Ann Lee";
         t.Character = "JOHN";
         t.Clips = cues;
-        session.ExportTracks = {t};
+        session.Tracks = {t};
+        session.ExportTracks = {TExportTrack(std::as_const(session.Tracks)[0])};
     }
     void ThreeCues() {
         TClipData c3 = Cue("10:00:10:00", "JN3", "Go");
@@ -367,7 +368,7 @@ TEST_F(MidiTest, SessionInfoText) {
 
 TEST_F(MidiTest, ExportWritesEachCharacterWithItsGroupedCopyAndTheSessionInfo) {
     ThreeCues();
-    TTrackData second = session.ExportTracks[0];
+    TExportTrack second = session.ExportTracks[0];
     second.Actor = "Bob";
     second.Character = "MR. O'NEIL";
     session.ExportTracks.append(second);
@@ -438,8 +439,10 @@ TEST_F(MidiTest, IndependentReaderSeesTheSameEvents) {
     if (py.isEmpty()) GTEST_SKIP() << "python3-mido is not installed (scripts/bootstrap installs it)";
     Prefs().GenerateMIDICountOff.SetValue(true);
     Prefs().GenerateMIDITextCues.SetValue(true);
-    ThreeCues();
-    session.ExportTracks[0].Clips[0].CueNumber = QString(130, u'c');
+    TClipData first = Cue("10:00:05:00", QString(130, u'c'), "Hello");
+    SetCues({first, Cue("10:00:05:02", "JN2", "Again"), Cue("10:00:10:00", "JN3", "Go")});
+    session.Tracks[0].Clips[2].SuppCues = {"10:00:12:00"};
+    session.ExportTracks = {TExportTrack(std::as_const(session.Tracks)[0])};
     const QString path = dir.filePath("t.mid");
     {
         QFile f(path);

@@ -96,7 +96,9 @@ TEST(LoadOrder, MarkersOffAsksNoMarkerQuestion) {
 TEST(LoadOrder, DeclinedOrFailedLoadLeavesTheModel) {
     TTempPrefs prefs;
     TPTSessionData session;
-    session.Tracks.append(TTrackData{.Name = "kept"});
+    TTrackData kept;
+    kept.Name = "kept";
+    session.Tracks.append(kept);
     session.Info.Path = "before.txt";
     TRecordingImporter declined;
     declined.PrepareResult = false;

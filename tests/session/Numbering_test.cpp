@@ -387,7 +387,7 @@ TEST_F(Numbering, ExportCountsOverEveryExportEntry) {
     b.Included = false;
     b.ETA = 1;
     b.AddCount = 1;
-    s.ExportTracks = {a, b};
+    s.ExportTracks = {TExportTrack(a), TExportTrack(b)};
     EXPECT_EQ(s.ExportCueCount(), 5);
     EXPECT_EQ(s.ExportAddCount(), 5);
     EXPECT_EQ(s.ExportTBWCount(), 5);

@@ -343,7 +343,7 @@ TEST_F(Model, ClearKeepsOnlyTheDefaultSupervisorAndReasonNames) {
     s.CharacterClashes << "Jane";
     for (auto* list : {&s.ExportTracks, &s.ExportTimeline, &s.ExportAddTracks, &s.ExportAddTimeline,
                        &s.ExportTBWTracks, &s.ExportTBWTimeline, &s.ExportFlagTracks, &s.ExportFlagTimeline})
-        *list << MakeTrack("E", "E", 1);
+        *list << TExportTrack();
     s.SetReasonText(2, "Hiss");
     s.SetModified(true);
     log.clear();
