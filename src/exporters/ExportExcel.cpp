@@ -53,7 +53,7 @@ QString YesOrEmpty(bool on) {
     return on ? QStringLiteral("Y") : QString();
 }
 
-template <class TCue> QString TrackColumn(const TCue& cue) {
+QString TrackColumn(const TClipData& cue) {
     return cue.Character.isEmpty() ? cue.TrackName : cue.Character;
 }
 } // namespace
@@ -108,7 +108,7 @@ void TPTExcelExport::ListHeading(TXlsxWorkbook& book) const {
     book.AddRow();
 }
 
-void TPTExcelExport::SectionHead(TXlsxWorkbook& book, const TEntry& entry) const {
+void TPTExcelExport::SectionHead(TXlsxWorkbook& book, const TExportTrack& entry) const {
     if (!settings.HideSectionTrackName) {
         book.AddRow();
         if (entry.IsADRTrack) {
@@ -123,7 +123,7 @@ void TPTExcelExport::SectionHead(TXlsxWorkbook& book, const TEntry& entry) const
         TextRow(book, QStringLiteral("Comments:\t") + entry.Comment);
 }
 
-void TPTExcelExport::ADRSection(TXlsxWorkbook& book, const TEntry& entry, TCues cues,
+void TPTExcelExport::ADRSection(TXlsxWorkbook& book, const TExportTrack& entry, TCues cues,
                                 bool characterColumns) const {
     SectionHead(book, entry);
     if (!settings.HideColumnTitles) {
@@ -155,7 +155,8 @@ void TPTExcelExport::ADRSection(TXlsxWorkbook& book, const TEntry& entry, TCues 
     }
 }
 
-void TPTExcelExport::MusicSection(TXlsxWorkbook& book, const TEntry& entry, bool characterColumns) const {
+void TPTExcelExport::MusicSection(TXlsxWorkbook& book, const TExportTrack& entry,
+                                  bool characterColumns) const {
     SectionHead(book, entry);
     if (!settings.HideColumnTitles) {
         book.AddRow();
@@ -196,7 +197,7 @@ void TPTExcelExport::SaveSummary(const QString& path) const {
     const TExportList& entries = session.ExportTracks;
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
-        const TEntry& entry = entries[e];
+        const TExportTrack& entry = entries[e];
         book.AddRow();
         book.AddText(entry.Character);
         book.AddText(entry.Tag);

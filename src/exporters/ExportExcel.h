@@ -7,9 +7,6 @@
 
 #include <QString>
 
-#include <type_traits>
-#include <utility>
-
 class TXlsxWorkbook;
 
 class TPTExcelExport {
@@ -26,8 +23,7 @@ class TPTExcelExport {
     void WriteCharacterWorkbooks(const QString& folder);
 
   private:
-    using TExportList = decltype(TPTSessionData::ExportTracks);
-    using TEntry = std::remove_cvref_t<decltype(std::declval<const TExportList&>()[0])>;
+    using TExportList = QList<TExportTrack>;
     enum class TCues { Every, Add, TBW };
 
     struct TSettings {
@@ -45,9 +41,9 @@ class TPTExcelExport {
     void ReadSettings();
     void BrandingRows(TXlsxWorkbook& book) const;
     void ListHeading(TXlsxWorkbook& book) const;
-    void SectionHead(TXlsxWorkbook& book, const TEntry& entry) const;
-    void ADRSection(TXlsxWorkbook& book, const TEntry& entry, TCues cues, bool characterColumns) const;
-    void MusicSection(TXlsxWorkbook& book, const TEntry& entry, bool characterColumns) const;
+    void SectionHead(TXlsxWorkbook& book, const TExportTrack& entry) const;
+    void ADRSection(TXlsxWorkbook& book, const TExportTrack& entry, TCues cues, bool characterColumns) const;
+    void MusicSection(TXlsxWorkbook& book, const TExportTrack& entry, bool characterColumns) const;
     QString CueText(const QString& name) const;
     void SaveSummary(const QString& path) const;
     void SaveADRList(const QString& path, const TExportList& entries, TCues cues,
