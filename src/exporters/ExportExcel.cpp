@@ -4,12 +4,20 @@
 #include "ExportHost.h"
 #include "ExportLists.h"
 #include "ExportText.h"
+#include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "StringUtils.h"
 #include "Timecode.h"
 #include "XlsxWorkbook.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace {
 const QString Master = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
@@ -57,6 +65,60 @@ QString TrackColumn(const TClipData& cue) {
     return cue.Character.isEmpty() ? cue.TrackName : cue.Character;
 }
 } // namespace
+
+// Finishing a workbook (its XML and compression) costs about as much as filling it, so each
+// filled workbook is finished and saved on a worker thread while the next one is filled.
+class TPTExcelExport::TSaves {
+  public:
+    TSaves() {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        slots.release(2 * pool.maxThreadCount()); // bounds the temporary files held at once
+    }
+    ~TSaves() { pool.waitForDone(); }
+
+    // Saves the workbook to every path, the same bytes to each. A failure of an earlier save
+    // is thrown here or by Finish.
+    void Save(std::unique_ptr<TXlsxWorkbook> workbook, const QStringList& paths) {
+        ThrowIfFailed();
+        slots.acquire();
+        std::shared_ptr<TXlsxWorkbook> book(std::move(workbook));
+        pool.start([this, book, paths]() mutable {
+            QString error;
+            try {
+                const QByteArray bytes = book->Close();
+                for (const QString& path : paths)
+                    SaveReportFile(path, bytes);
+            } catch (const ELooplineError& e) {
+                error = e.Message;
+            } catch (const std::exception& e) {
+                error = QStringLiteral("Cannot write \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(paths.value(0)), QString::fromLocal8Bit(e.what()));
+            }
+            book.reset();
+            if (!error.isEmpty()) {
+                QMutexLocker lock(&mutex);
+                if (firstError.isEmpty()) firstError = error;
+            }
+            slots.release();
+        });
+    }
+
+    void Finish() {
+        pool.waitForDone();
+        ThrowIfFailed();
+    }
+
+  private:
+    void ThrowIfFailed() {
+        QMutexLocker lock(&mutex);
+        if (!firstError.isEmpty()) throw ELooplineError(firstError);
+    }
+
+    QThreadPool pool;
+    QSemaphore slots;
+    QMutex mutex;
+    QString firstError;
+};
 
 void TPTExcelExport::ReadSettings() {
     const TPrefs& p = Prefs();
@@ -176,9 +238,10 @@ void TPTExcelExport::MusicSection(TXlsxWorkbook& book, const TExportTrack& entry
     }
 }
 
-void TPTExcelExport::SaveSummary(const QString& path) const {
+std::unique_ptr<TXlsxWorkbook> TPTExcelExport::Summary(const QString& path) const {
     const TSessionData& i = session.Info;
-    TXlsxWorkbook book(path, i.Title);
+    auto workbook = std::make_unique<TXlsxWorkbook>(path, i.Title);
+    TXlsxWorkbook& book = *workbook;
     BrandingRows(book);
     TextRow(book, QStringLiteral("Title: ") + i.Title, 13);
     TextRow(book, QStringLiteral("Episode: ") + i.Episode, 12);
@@ -216,75 +279,88 @@ void TPTExcelExport::SaveSummary(const QString& path) const {
     book.AddNumber(session.ExportAddCount());
     book.AddNumber(session.ExportTBWCount());
     book.AddText(FormatHoursMinutes(session.ExportMinutes()));
-    SaveReportFile(path, book.Close());
+    return workbook;
 }
 
-void TPTExcelExport::SaveADRList(const QString& path, const TExportList& entries, TCues cues,
-                                 bool characterColumns) const {
-    TXlsxWorkbook book(path, session.Info.Title);
-    ListHeading(book);
+std::unique_ptr<TXlsxWorkbook> TPTExcelExport::ADRList(const QString& path, const TExportList& entries,
+                                                       TCues cues, bool characterColumns) const {
+    auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
+    ListHeading(*book);
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
-        ADRSection(book, entries[e], cues, characterColumns);
+        ADRSection(*book, entries[e], cues, characterColumns);
     }
-    SaveReportFile(path, book.Close());
+    return book;
 }
 
-void TPTExcelExport::SaveMusicList(const QString& path, const TExportList& entries,
-                                   bool characterColumns) const {
-    TXlsxWorkbook book(path, session.Info.Title);
-    ListHeading(book);
+std::unique_ptr<TXlsxWorkbook> TPTExcelExport::MusicList(const QString& path, const TExportList& entries,
+                                                         bool characterColumns) const {
+    auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
+    ListHeading(*book);
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
-        MusicSection(book, entries[e], characterColumns);
+        MusicSection(*book, entries[e], characterColumns);
     }
-    SaveReportFile(path, book.Close());
+    return book;
 }
 
 void TPTExcelExport::WriteMusicWorkbook(const QString& folder) {
     ReadSettings();
-    SaveMusicList(SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TRACK ORDER.xlsx"),
-                  session.ExportTracks, false);
+    const QString path =
+        SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TRACK ORDER.xlsx");
+    TSaves saves;
+    saves.Save(MusicList(path, session.ExportTracks, false), {path});
+    saves.Finish();
 }
 
 void TPTExcelExport::WriteTimelineMusicWorkbook(const QString& folder) {
     ReadSettings();
-    SaveMusicList(SectionReportPath(session, folder, Music) +
-                      QStringLiteral("MUSIC LIST TIMECODE ORDER.xlsx"),
-                  session.ExportTimeline, true);
+    const QString path =
+        SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TIMECODE ORDER.xlsx");
+    TSaves saves;
+    saves.Save(MusicList(path, session.ExportTimeline, true), {path});
+    saves.Finish();
 }
 
 void TPTExcelExport::WriteADRWorkbooks(const QString& folder) {
     ReadSettings();
     const QString base = SectionReportPath(session, folder, Master);
-    SaveSummary(base + QStringLiteral("ADR SUMMARY.xlsx"));
-    SaveADRList(base + QStringLiteral("ADR LIST CHARACTER ORDER.xlsx"), session.ExportTracks, TCues::Every,
-                false);
-    SaveADRList(base + QStringLiteral("ADR LIST TIMECODE ORDER.xlsx"), session.ExportTimeline, TCues::Every,
-                true);
-    SaveADRList(base + QStringLiteral("ADR ADD LIST CHARACTER ORDER.xlsx"), session.ExportTracks, TCues::Add,
-                false);
-    SaveADRList(base + QStringLiteral("ADR TBW LIST CHARACTER ORDER.xlsx"), session.ExportTracks, TCues::TBW,
-                false);
-    SaveADRList(base + QStringLiteral("ADR LIST ADD TIMECODE ORDER.xlsx"), session.ExportTimeline, TCues::Add,
-                true);
-    SaveADRList(base + QStringLiteral("ADR LIST TBW TIMECODE ORDER.xlsx"), session.ExportTimeline, TCues::TBW,
-                true);
+    const struct {
+        const char* Name;
+        const TExportList& Entries;
+        TCues Cues;
+        bool CharacterColumns;
+    } lists[] = {
+        {"ADR LIST CHARACTER ORDER.xlsx", session.ExportTracks, TCues::Every, false},
+        {"ADR LIST TIMECODE ORDER.xlsx", session.ExportTimeline, TCues::Every, true},
+        {"ADR ADD LIST CHARACTER ORDER.xlsx", session.ExportTracks, TCues::Add, false},
+        {"ADR TBW LIST CHARACTER ORDER.xlsx", session.ExportTracks, TCues::TBW, false},
+        {"ADR LIST ADD TIMECODE ORDER.xlsx", session.ExportTimeline, TCues::Add, true},
+        {"ADR LIST TBW TIMECODE ORDER.xlsx", session.ExportTimeline, TCues::TBW, true},
+    };
+    TSaves saves;
+    const QString summary = base + QStringLiteral("ADR SUMMARY.xlsx");
+    saves.Save(Summary(summary), {summary});
+    for (const auto& list : lists) {
+        const QString path = base + QString::fromLatin1(list.Name);
+        saves.Save(ADRList(path, list.Entries, list.Cues, list.CharacterColumns), {path});
+    }
+    saves.Finish();
 }
 
 void TPTExcelExport::WriteCharacterWorkbooks(const QString& folder) {
     ReadSettings();
     const TExportList& entries = session.ExportTracks;
+    TSaves saves;
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
         const int32_t i = int32_t(e);
         const QString path =
             TrackReportPath(session, folder + QStringLiteral("/EXCEL"), QStringLiteral(".xlsx"), i);
-        TXlsxWorkbook book(path, session.Info.Title);
-        ListHeading(book);
-        ADRSection(book, entries[e], TCues::Every, false);
-        const QByteArray bytes = book.Close();
-        SaveReportFile(path, bytes);
-        SaveReportFile(GroupedReportPath(session, folder, QStringLiteral(".xlsx"), i), bytes);
+        auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
+        ListHeading(*book);
+        ADRSection(*book, entries[e], TCues::Every, false);
+        saves.Save(std::move(book), {path, GroupedReportPath(session, folder, QStringLiteral(".xlsx"), i)});
     }
+    saves.Finish();
 }

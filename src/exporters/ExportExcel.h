@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class TXlsxWorkbook;
 
 class TPTExcelExport {
@@ -25,6 +27,7 @@ class TPTExcelExport {
   private:
     using TExportList = QList<TExportTrack>;
     enum class TCues { Every, Add, TBW };
+    class TSaves;
 
     struct TSettings {
         QString BrandingImage;
@@ -45,10 +48,12 @@ class TPTExcelExport {
     void ADRSection(TXlsxWorkbook& book, const TExportTrack& entry, TCues cues, bool characterColumns) const;
     void MusicSection(TXlsxWorkbook& book, const TExportTrack& entry, bool characterColumns) const;
     QString CueText(const QString& name) const;
-    void SaveSummary(const QString& path) const;
-    void SaveADRList(const QString& path, const TExportList& entries, TCues cues,
-                     bool characterColumns) const;
-    void SaveMusicList(const QString& path, const TExportList& entries, bool characterColumns) const;
+    // The filled workbooks, to be closed and saved.
+    std::unique_ptr<TXlsxWorkbook> Summary(const QString& path) const;
+    std::unique_ptr<TXlsxWorkbook> ADRList(const QString& path, const TExportList& entries, TCues cues,
+                                           bool characterColumns) const;
+    std::unique_ptr<TXlsxWorkbook> MusicList(const QString& path, const TExportList& entries,
+                                             bool characterColumns) const;
 
     TPTSessionData& session;
     TSettings settings;

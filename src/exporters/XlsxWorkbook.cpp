@@ -31,15 +31,24 @@ bool ForbiddenInSheetName(QChar c) {
 }
 } // namespace
 
-TXlsxWorkbook::TXlsxWorkbook(const QString& reportPath, const QString& sheetName)
-    : reportPath(reportPath),
-      file(std::make_unique<QTemporaryFile>(QDir::tempPath() + "/loopline-XXXXXX.xlsx")) {
-    if (!file->open())
+TXlsxWorkbook::TXlsxWorkbook(const QString& reportPath, const QString& sheetName) : reportPath(reportPath) {
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/loopline-XXXXXX.xlsx"));
+    file.setAutoRemove(false);
+    if (!file.open())
         throw ELooplineError(QStringLiteral("Cannot write \"%1\": no temporary file: %2")
-                                 .arg(Shown(reportPath), file->errorString()));
-    file->close();
-    workbook = workbook_new(QFile::encodeName(file->fileName()).constData());
-    if (!workbook) Fail(QStringLiteral("cannot start the workbook"), LXW_ERROR_MEMORY_MALLOC_FAILED);
+                                 .arg(Shown(reportPath), file.errorString()));
+    tempPath = file.fileName();
+    file.close();
+    // Rows go to disk as they are added, so a list of any length holds little memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    workbook = workbook_new_opt(QFile::encodeName(tempPath).constData(), &options);
+    if (workbook) sheet = workbook_add_worksheet(workbook, WorksheetName(sheetName).toUtf8().constData());
+    if (!sheet) {
+        if (workbook) lxw_workbook_free(workbook);
+        QFile::remove(tempPath);
+        Fail(QStringLiteral("cannot start the workbook"));
+    }
     // Equal sessions give equal files when the build asks for a fixed time.
     const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
     if (!epoch.isEmpty()) {
@@ -47,17 +56,18 @@ TXlsxWorkbook::TXlsxWorkbook(const QString& reportPath, const QString& sheetName
         properties.created = time_t(epoch.toLongLong());
         workbook_set_properties(workbook, &properties);
     }
-    sheet = workbook_add_worksheet(workbook, WorksheetName(sheetName).toUtf8().constData());
-    if (!sheet) Fail(QStringLiteral("cannot add the worksheet"), LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED);
 }
 
 TXlsxWorkbook::~TXlsxWorkbook() {
     if (workbook) lxw_workbook_free(workbook); // a workbook given up on is never written
+    QFile::remove(tempPath);
 }
 
 void TXlsxWorkbook::Fail(const QString& what, int error) const {
-    throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2 (%3)")
-                             .arg(Shown(reportPath), what, lxw_strerror(lxw_error(error))));
+    QString message = QStringLiteral("Cannot write \"%1\": %2").arg(Shown(reportPath), what);
+    if (error != LXW_NO_ERROR)
+        message += QStringLiteral(" (%1)").arg(QString::fromUtf8(lxw_strerror(lxw_error(error))));
+    throw ELooplineError(message);
 }
 
 void TXlsxWorkbook::Check(int error, const char* what) const {
@@ -160,7 +170,7 @@ QByteArray TXlsxWorkbook::Close() {
     workbook = nullptr;
     const lxw_error error = workbook_close(done);
     if (error != LXW_NO_ERROR) Fail(QStringLiteral("cannot save the workbook"), error);
-    QFile written(file->fileName());
+    QFile written(tempPath);
     if (!written.open(QIODevice::ReadOnly))
         throw ELooplineError(QStringLiteral("Cannot write \"%1\": the workbook was not saved: %2")
                                  .arg(Shown(reportPath), written.errorString()));

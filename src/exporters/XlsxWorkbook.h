@@ -9,13 +9,11 @@
 #include <QString>
 
 #include <map>
-#include <memory>
 #include <vector>
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
-class QTemporaryFile;
 
 class TXlsxWorkbook {
   public:
@@ -61,11 +59,11 @@ class TXlsxWorkbook {
 
     void FlushCell();
     lxw_format* FontFormat(double points);
-    [[noreturn]] void Fail(const QString& what, int error) const;
+    [[noreturn]] void Fail(const QString& what, int error = 0) const;
     void Check(int error, const char* what) const;
 
     QString reportPath;
-    std::unique_ptr<QTemporaryFile> file;
+    QString tempPath; // libxlsxwriter writes the file here; Close reads it back
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     std::map<double, lxw_format*> fonts;

@@ -355,15 +355,25 @@ TEST_F(TExcelExportTest, WorkbookThatCannotBeSavedEndsTheStepNamingIt) {
     PrepareExportLists(session, {});
     const QString blocked = out + Master + "ADR LIST TIMECODE ORDER.xlsx";
     ASSERT_TRUE(QDir().mkpath(blocked)); // a folder where the workbook should go
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const QString temp = tmp.path() + "/temp";
+    QDir().mkpath(temp);
+    qputenv("TMPDIR", temp.toUtf8());
     try {
         TPTExcelExport(session).WriteADRWorkbooks(out);
-        FAIL() << "no error";
+        ADD_FAILURE() << "no error";
     } catch (const ELooplineError& e) {
         EXPECT_TRUE(e.Message.contains(QDir::toNativeSeparators(blocked))) << e.Message.toStdString();
     }
-    // The workbooks before it are written whole, the ones after it not at all.
+    hadTemp ? qputenv("TMPDIR", oldTemp) : qunsetenv("TMPDIR");
+    EXPECT_TRUE(QDir(temp).isEmpty()) << QDir(temp).entryList().join(' ').toStdString();
+    // What was saved is whole.
     EXPECT_EQ(UnzipTest(out + Master + "ADR LIST CHARACTER ORDER.xlsx"), 0);
-    EXPECT_FALSE(QFile::exists(out + Master + "ADR ADD LIST CHARACTER ORDER.xlsx"));
+    const QString master = out + "/MASTER SUMMARY TBW ADD FLAG/";
+    EXPECT_GE(QDir(master).entryList(QDir::Files).size(), 2);
+    for (const QString& name : QDir(master).entryList(QDir::Files))
+        EXPECT_EQ(UnzipTest(master + name), 0) << name.toStdString();
 }
 
 TEST(TXlsxWorkbook, WorksheetNames) {
