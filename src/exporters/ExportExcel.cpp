@@ -4,20 +4,12 @@
 #include "ExportHost.h"
 #include "ExportLists.h"
 #include "ExportText.h"
-#include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "StringUtils.h"
 #include "Timecode.h"
 #include "XlsxWorkbook.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QMutex>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
-
-#include <algorithm>
 
 namespace {
 const QString Master = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
@@ -64,61 +56,18 @@ QString YesOrEmpty(bool on) {
 QString TrackColumn(const TClipData& cue) {
     return cue.Character.isEmpty() ? cue.TrackName : cue.Character;
 }
+
+// Closing a workbook (its XML and compression) costs about as much as filling it, so inside a
+// save batch it runs on a worker while the next workbook is filled. Every path gets the same bytes.
+void Save(std::unique_ptr<TXlsxWorkbook> workbook, const QStringList& paths) {
+    std::shared_ptr<TXlsxWorkbook> book(std::move(workbook));
+    RunReportWrite(paths.front(), [book, paths] {
+        const QByteArray bytes = book->Close();
+        for (const QString& path : paths)
+            SaveReportFile(path, bytes);
+    });
+}
 } // namespace
-
-// Finishing a workbook (its XML and compression) costs about as much as filling it, so each
-// filled workbook is finished and saved on a worker thread while the next one is filled.
-class TPTExcelExport::TSaves {
-  public:
-    TSaves() {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        slots.release(2 * pool.maxThreadCount()); // bounds the temporary files held at once
-    }
-    ~TSaves() { pool.waitForDone(); }
-
-    // Saves the workbook to every path, the same bytes to each. A failure of an earlier save
-    // is thrown here or by Finish.
-    void Save(std::unique_ptr<TXlsxWorkbook> workbook, const QStringList& paths) {
-        ThrowIfFailed();
-        slots.acquire();
-        std::shared_ptr<TXlsxWorkbook> book(std::move(workbook));
-        pool.start([this, book, paths]() mutable {
-            QString error;
-            try {
-                const QByteArray bytes = book->Close();
-                for (const QString& path : paths)
-                    SaveReportFile(path, bytes);
-            } catch (const ELooplineError& e) {
-                error = e.Message;
-            } catch (const std::exception& e) {
-                error = QStringLiteral("Cannot write \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(paths.value(0)), QString::fromLocal8Bit(e.what()));
-            }
-            book.reset();
-            if (!error.isEmpty()) {
-                QMutexLocker lock(&mutex);
-                if (firstError.isEmpty()) firstError = error;
-            }
-            slots.release();
-        });
-    }
-
-    void Finish() {
-        pool.waitForDone();
-        ThrowIfFailed();
-    }
-
-  private:
-    void ThrowIfFailed() {
-        QMutexLocker lock(&mutex);
-        if (!firstError.isEmpty()) throw ELooplineError(firstError);
-    }
-
-    QThreadPool pool;
-    QSemaphore slots;
-    QMutex mutex;
-    QString firstError;
-};
 
 void TPTExcelExport::ReadSettings() {
     const TPrefs& p = Prefs();
@@ -308,8 +257,8 @@ void TPTExcelExport::WriteMusicWorkbook(const QString& folder) {
     ReadSettings();
     const QString path =
         SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TRACK ORDER.xlsx");
-    TSaves saves;
-    saves.Save(MusicList(path, session.ExportTracks, false), {path});
+    TSaveBatch saves;
+    Save(MusicList(path, session.ExportTracks, false), {path});
     saves.Finish();
 }
 
@@ -317,8 +266,8 @@ void TPTExcelExport::WriteTimelineMusicWorkbook(const QString& folder) {
     ReadSettings();
     const QString path =
         SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TIMECODE ORDER.xlsx");
-    TSaves saves;
-    saves.Save(MusicList(path, session.ExportTimeline, true), {path});
+    TSaveBatch saves;
+    Save(MusicList(path, session.ExportTimeline, true), {path});
     saves.Finish();
 }
 
@@ -338,12 +287,12 @@ void TPTExcelExport::WriteADRWorkbooks(const QString& folder) {
         {"ADR LIST ADD TIMECODE ORDER.xlsx", session.ExportTimeline, TCues::Add, true},
         {"ADR LIST TBW TIMECODE ORDER.xlsx", session.ExportTimeline, TCues::TBW, true},
     };
-    TSaves saves;
+    TSaveBatch saves;
     const QString summary = base + QStringLiteral("ADR SUMMARY.xlsx");
-    saves.Save(Summary(summary), {summary});
+    Save(Summary(summary), {summary});
     for (const auto& list : lists) {
         const QString path = base + QString::fromLatin1(list.Name);
-        saves.Save(ADRList(path, list.Entries, list.Cues, list.CharacterColumns), {path});
+        Save(ADRList(path, list.Entries, list.Cues, list.CharacterColumns), {path});
     }
     saves.Finish();
 }
@@ -351,7 +300,7 @@ void TPTExcelExport::WriteADRWorkbooks(const QString& folder) {
 void TPTExcelExport::WriteCharacterWorkbooks(const QString& folder) {
     ReadSettings();
     const TExportList& entries = session.ExportTracks;
-    TSaves saves;
+    TSaveBatch saves;
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
         const int32_t i = int32_t(e);
@@ -360,7 +309,7 @@ void TPTExcelExport::WriteCharacterWorkbooks(const QString& folder) {
         auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
         ListHeading(*book);
         ADRSection(*book, entries[e], TCues::Every, false);
-        saves.Save(std::move(book), {path, GroupedReportPath(session, folder, QStringLiteral(".xlsx"), i)});
+        Save(std::move(book), {path, GroupedReportPath(session, folder, QStringLiteral(".xlsx"), i)});
     }
     saves.Finish();
 }

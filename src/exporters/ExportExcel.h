@@ -27,7 +27,6 @@ class TPTExcelExport {
   private:
     using TExportList = QList<TExportTrack>;
     enum class TCues { Every, Add, TBW };
-    class TSaves;
 
     struct TSettings {
         QString BrandingImage;

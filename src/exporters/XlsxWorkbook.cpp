@@ -8,11 +8,21 @@
 
 #include <xlsxwriter.h>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// Pixels as Excel measures columns in its default font (7 pixels a character and 5 of padding)
+// and rows (in points, 0.75 a pixel).
+double ColumnWidthFromPixels(double pixels) {
+    return pixels <= 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+}
+
+double RowHeightFromPixels(double pixels) {
+    return pixels * 0.75;
 }
 
 // libxlsxwriter reads the image size when the image is inserted; the scale it then takes is
@@ -194,12 +204,4 @@ QString TXlsxWorkbook::WorksheetName(const QString& title) {
     if (name.isEmpty()) return QStringLiteral("Sheet1");
     if (name.compare(u"History", Qt::CaseInsensitive) == 0) name += u'_';
     return name;
-}
-
-double TXlsxWorkbook::ColumnWidthFromPixels(double pixels) {
-    return pixels <= 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
-}
-
-double TXlsxWorkbook::RowHeightFromPixels(double pixels) {
-    return pixels * 0.75;
 }

@@ -44,10 +44,6 @@ class TXlsxWorkbook {
     // reserves, "History", gets a "_" appended.
     static QString WorksheetName(const QString& title);
 
-    // Column width in characters and row height in points for pixel sizes.
-    static double ColumnWidthFromPixels(double pixels);
-    static double RowHeightFromPixels(double pixels);
-
   private:
     struct TCell {
         bool Pending = false;
