@@ -72,6 +72,8 @@ void Save(std::unique_ptr<TXlsxWorkbook> workbook, const QStringList& paths) {
 void TPTExcelExport::ReadSettings() {
     const TPrefs& p = Prefs();
     settings.BrandingImage = p.BrandingImage.Value();
+    settings.HasBrandingImage =
+        !settings.BrandingImage.isEmpty() && QFileInfo(settings.BrandingImage).isFile();
     settings.BrandingImageWidth = p.BrandingImageWidth.Value();
     settings.BrandingImageHeight = p.BrandingImageHeight.Value();
     settings.BrandingText = p.BrandingText.Value();
@@ -82,12 +84,16 @@ void TPTExcelExport::ReadSettings() {
     settings.RemoveSuffixes = p.RemoveCommonSuffixes.Value();
 }
 
+std::unique_ptr<TXlsxWorkbook> TPTExcelExport::NewWorkbook(const QString& path) const {
+    return std::make_unique<TXlsxWorkbook>(path, session.Info.Title, settings.HasBrandingImage);
+}
+
 QString TPTExcelExport::CueText(const QString& name) const {
     return settings.RemoveSuffixes ? RemoveCommonSuffixes(name) : name;
 }
 
 void TPTExcelExport::BrandingRows(TXlsxWorkbook& book) const {
-    if (!settings.BrandingImage.isEmpty() && QFileInfo(settings.BrandingImage).isFile()) {
+    if (settings.HasBrandingImage) {
         TextRow(book, QString());
         const int height = book.AddImage(settings.BrandingImage, 10, 10, settings.BrandingImageWidth,
                                          settings.BrandingImageHeight);
@@ -189,7 +195,7 @@ void TPTExcelExport::MusicSection(TXlsxWorkbook& book, const TExportTrack& entry
 
 std::unique_ptr<TXlsxWorkbook> TPTExcelExport::Summary(const QString& path) const {
     const TSessionData& i = session.Info;
-    auto workbook = std::make_unique<TXlsxWorkbook>(path, i.Title);
+    auto workbook = NewWorkbook(path);
     TXlsxWorkbook& book = *workbook;
     BrandingRows(book);
     TextRow(book, QStringLiteral("Title: ") + i.Title, 13);
@@ -233,7 +239,7 @@ std::unique_ptr<TXlsxWorkbook> TPTExcelExport::Summary(const QString& path) cons
 
 std::unique_ptr<TXlsxWorkbook> TPTExcelExport::ADRList(const QString& path, const TExportList& entries,
                                                        TCues cues, bool characterColumns) const {
-    auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
+    auto book = NewWorkbook(path);
     ListHeading(*book);
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
@@ -244,7 +250,7 @@ std::unique_ptr<TXlsxWorkbook> TPTExcelExport::ADRList(const QString& path, cons
 
 std::unique_ptr<TXlsxWorkbook> TPTExcelExport::MusicList(const QString& path, const TExportList& entries,
                                                          bool characterColumns) const {
-    auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
+    auto book = NewWorkbook(path);
     ListHeading(*book);
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
@@ -306,7 +312,7 @@ void TPTExcelExport::WriteCharacterWorkbooks(const QString& folder) {
         const int32_t i = int32_t(e);
         const QString path =
             TrackReportPath(session, folder + QStringLiteral("/EXCEL"), QStringLiteral(".xlsx"), i);
-        auto book = std::make_unique<TXlsxWorkbook>(path, session.Info.Title);
+        auto book = NewWorkbook(path);
         ListHeading(*book);
         ADRSection(*book, entries[e], TCues::Every, false);
         Save(std::move(book), {path, GroupedReportPath(session, folder, QStringLiteral(".xlsx"), i)});

@@ -30,6 +30,7 @@ class TPTExcelExport {
 
     struct TSettings {
         QString BrandingImage;
+        bool HasBrandingImage = false; // the setting names an existing file
         int BrandingImageWidth = 0;
         int BrandingImageHeight = 0;
         QString BrandingText;
@@ -47,6 +48,7 @@ class TPTExcelExport {
     void ADRSection(TXlsxWorkbook& book, const TExportTrack& entry, TCues cues, bool characterColumns) const;
     void MusicSection(TXlsxWorkbook& book, const TExportTrack& entry, bool characterColumns) const;
     QString CueText(const QString& name) const;
+    std::unique_ptr<TXlsxWorkbook> NewWorkbook(const QString& path) const;
     // The filled workbooks, to be closed and saved.
     std::unique_ptr<TXlsxWorkbook> Summary(const QString& path) const;
     std::unique_ptr<TXlsxWorkbook> ADRList(const QString& path, const TExportList& entries, TCues cues,

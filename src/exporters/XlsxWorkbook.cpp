@@ -41,7 +41,8 @@ bool ForbiddenInSheetName(QChar c) {
 }
 } // namespace
 
-TXlsxWorkbook::TXlsxWorkbook(const QString& reportPath, const QString& sheetName) : reportPath(reportPath) {
+TXlsxWorkbook::TXlsxWorkbook(const QString& reportPath, const QString& sheetName, bool withImages)
+    : reportPath(reportPath) {
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/loopline-XXXXXX.xlsx"));
     file.setAutoRemove(false);
     if (!file.open())
@@ -49,9 +50,8 @@ TXlsxWorkbook::TXlsxWorkbook(const QString& reportPath, const QString& sheetName
                                  .arg(Shown(reportPath), file.errorString()));
     tempPath = file.fileName();
     file.close();
-    // Rows go to disk as they are added, so a list of any length holds little memory.
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    options.constant_memory = withImages ? LXW_FALSE : LXW_TRUE;
     workbook = workbook_new_opt(QFile::encodeName(tempPath).constData(), &options);
     if (workbook) sheet = workbook_add_worksheet(workbook, WorksheetName(sheetName).toUtf8().constData());
     if (!sheet) {

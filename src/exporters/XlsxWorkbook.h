@@ -18,7 +18,9 @@ struct lxw_format;
 class TXlsxWorkbook {
   public:
     // reportPath names the file in error messages; the sheet name is adapted by WorksheetName.
-    TXlsxWorkbook(const QString& reportPath, const QString& sheetName);
+    // Rows go to disk as they are added, unless the workbook will hold images: their anchors are
+    // measured from the row heights when the workbook is closed, so then the rows stay in memory.
+    TXlsxWorkbook(const QString& reportPath, const QString& sheetName, bool withImages = false);
     ~TXlsxWorkbook();
     TXlsxWorkbook(const TXlsxWorkbook&) = delete;
     TXlsxWorkbook& operator=(const TXlsxWorkbook&) = delete;

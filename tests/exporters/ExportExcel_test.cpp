@@ -300,19 +300,20 @@ TEST_F(TExcelExportTest, BrandingTextAndImage) {
         QString Image;
         int Width, Height;
         QString Text;
-        QString Expected; // everything before the title row
+        QString Expected; // from the row heights to the title row; %1 the image's lower right corner
+        QString ListCorner, SummaryCorner; // column A is 100 pixels wide in the lists, 300 in the summary
     };
     const TCase cases[] = {
-        {"", 0, 0, "", Head(ADRWidths) + Lines({"@13", ""})},
-        {out + "/missing.png", 120, 40, "Loopline Post",
-         Head(ADRWidths) + Lines({R"("Loopline Post"@13)", ""})},
+        {"", 0, 0, "", Lines({"heights: ", "@13", ""}), "", ""},
+        {out + "/missing.png", 120, 40, "Loopline Post", Lines({"heights: ", R"("Loopline Post"@13)", ""}),
+         "", ""},
+        // The image row is 40 + 10 pixels high, so the image ends at the top of row 2.
         {Branding, 120, 40, "Loopline Post\ncall 555",
-         QString::fromUtf8(SheetLine) + u'\n' + ADRWidths + "\nheights: 1=50\nimage: A1 +10+10 120x40\n" +
-             Lines({"", R"("Loopline Post\ncall 555"@13)", ""})},
+         Lines({"heights: 1=50", "image: A1 +10+10 to %1 120x40", "", R"("Loopline Post\ncall 555"@13)", ""}),
+         "B2 +30+0", "A2 +130+0"},
         // No stored size: the image's own.
-        {Branding, 0, 0, "",
-         QString::fromUtf8(SheetLine) + u'\n' + ADRWidths + "\nheights: 1=30\nimage: A1 +10+10 40x20\n" +
-             Lines({"", "@13", ""})},
+        {Branding, 0, 0, "", Lines({"heights: 1=30", "image: A1 +10+10 to %1 40x20", "", "@13", ""}),
+         "A2 +50+0", "A2 +50+0"},
     };
     for (const TCase& c : cases) {
         Prefs().BrandingImage.SetValue(c.Image);
@@ -321,12 +322,13 @@ TEST_F(TExcelExportTest, BrandingTextAndImage) {
         Prefs().BrandingText.SetValue(c.Text);
         Export();
         const QStringList grids =
-            Grids({out + Master + "ADR LIST CHARACTER ORDER.xlsx", out + Master + "ADR SUMMARY.xlsx",
-                   out + "/EXCEL/Night Run EP_101 Jane Doe (JOHN) .xlsx"});
-        for (const QString& grid : grids) {
-            const QString top = grid.left(grid.indexOf("\"Title: "));
-            EXPECT_EQ(top.mid(top.indexOf("\nheights:")), c.Expected.mid(c.Expected.indexOf("\nheights:")))
-                << c.Image.toStdString() << " " << c.Text.toStdString();
+            Grids({out + Master + "ADR LIST CHARACTER ORDER.xlsx",
+                   out + "/EXCEL/Night Run EP_101 Jane Doe (JOHN) .xlsx", out + Master + "ADR SUMMARY.xlsx"});
+        for (qsizetype g = 0; g < grids.size(); ++g) {
+            const QString top = grids[g].left(grids[g].indexOf("\"Title: "));
+            const QString expected =
+                c.Image == Branding ? c.Expected.arg(g < 2 ? c.ListCorner : c.SummaryCorner) : c.Expected;
+            EXPECT_EQ(top.mid(top.indexOf("heights:")), expected) << c.Image.toStdString() << " " << g;
         }
     }
 }

@@ -3,7 +3,7 @@
 follows a line "== PATH".
 
 Output: the sheet names; column widths and row heights turned back into pixels; each image
-anchor; then one line per row from row 1 to the last, its cells joined by " | ": a text as a
+with its anchor corners (cell +x+y in pixels) and size; then one line per row from row 1 to the last, its cells joined by " | ": a text as a
 JSON string, a number bare, an empty cell as nothing; a font size other than 11 follows as @N.
 """
 import json
@@ -41,12 +41,15 @@ def images(path):
         for name in sorted(n for n in z.namelist() if re.match(r"xl/drawings/drawing\d+\.xml$", n)):
             xml = z.read(name).decode("utf-8")
             for anchor in re.findall(r"<xdr:twoCellAnchor.*?</xdr:twoCellAnchor>", xml, re.S):
-                frm = re.search(r"<xdr:from>(.*?)</xdr:from>", anchor, re.S).group(1)
-                val = lambda tag, s=frm: int(re.search(r"<xdr:%s>(\d+)</xdr:%s>" % (tag, tag), s).group(1))
+                def corner(name):
+                    xml = re.search(r"<xdr:%s>(.*?)</xdr:%s>" % (name, name), anchor, re.S).group(1)
+                    val = lambda tag: int(re.search(r"<xdr:%s>(\d+)</xdr:%s>" % (tag, tag), xml).group(1))
+                    return "%s%d +%d+%d" % (get_column_letter(val("col") + 1), val("row") + 1,
+                                            round(val("colOff") / emu), round(val("rowOff") / emu))
                 ext = re.search(r'<a:ext cx="(\d+)" cy="(\d+)"', anchor)
-                out.append("image: %s%d +%d+%d %dx%d" % (
-                    get_column_letter(val("col") + 1), val("row") + 1, val("colOff") // emu,
-                    val("rowOff") // emu, round(int(ext.group(1)) / emu), round(int(ext.group(2)) / emu)))
+                out.append("image: %s to %s %dx%d" % (corner("from"), corner("to"),
+                                                      round(int(ext.group(1)) / emu),
+                                                      round(int(ext.group(2)) / emu)))
     return out
 
 
