@@ -444,3 +444,21 @@ TEST_F(TExcelExportTest, EveryWorkbookOfARunOpens) {
     for (const QString& grid : Grids(workbooks))
         EXPECT_TRUE(grid.startsWith("sheets: [\"Night Run\"]\n")) << grid.toStdString();
 }
+
+TEST(TXlsxWorkbook, TextLongerThanACellHoldsEndsTheWorkbookNamingFileAndCell) {
+    TXlsxWorkbook book("/out/list.xlsx", "Night Run");
+    book.AddRow();
+    book.AddText("fine");
+    book.AddRow();
+    book.AddText(QString(32767, u'x')); // the most a cell holds
+    book.AddText(QString(32768, u'x'));
+    try {
+        book.AddRow();
+        FAIL() << "no error";
+    } catch (const ELooplineError& e) {
+        EXPECT_TRUE(e.Message.startsWith(
+            QDir::toNativeSeparators("Cannot write \"/out/list.xlsx\": cannot write a text "
+                                     "in row 2, column 2")))
+            << e.Message.toStdString();
+    }
+}
