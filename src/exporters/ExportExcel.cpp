@@ -237,44 +237,33 @@ std::unique_ptr<TXlsxWorkbook> TPTExcelExport::Summary(const QString& path) cons
     return workbook;
 }
 
-std::unique_ptr<TXlsxWorkbook> TPTExcelExport::ADRList(const QString& path, const TExportList& entries,
-                                                       TCues cues, bool characterColumns) const {
+void TPTExcelExport::SaveList(const QString& path, const TExportList& entries,
+                              const TSection& section) const {
     auto book = NewWorkbook(path);
     ListHeading(*book);
     for (qsizetype e = 0; e < entries.size(); ++e) {
         LetPendingEventsRun();
-        ADRSection(*book, entries[e], cues, characterColumns);
+        section(*book, entries[e]);
     }
-    return book;
+    Save(std::move(book), {path});
 }
 
-std::unique_ptr<TXlsxWorkbook> TPTExcelExport::MusicList(const QString& path, const TExportList& entries,
-                                                         bool characterColumns) const {
-    auto book = NewWorkbook(path);
-    ListHeading(*book);
-    for (qsizetype e = 0; e < entries.size(); ++e) {
-        LetPendingEventsRun();
-        MusicSection(*book, entries[e], characterColumns);
-    }
-    return book;
+void TPTExcelExport::WriteMusicList(const QString& folder, const QString& name, const TExportList& entries,
+                                    bool characterColumns) {
+    ReadSettings();
+    TSaveBatch saves;
+    SaveList(
+        SectionReportPath(session, folder, Music) + name, entries,
+        [&](TXlsxWorkbook& book, const TExportTrack& entry) { MusicSection(book, entry, characterColumns); });
+    saves.Finish();
 }
 
 void TPTExcelExport::WriteMusicWorkbook(const QString& folder) {
-    ReadSettings();
-    const QString path =
-        SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TRACK ORDER.xlsx");
-    TSaveBatch saves;
-    Save(MusicList(path, session.ExportTracks, false), {path});
-    saves.Finish();
+    WriteMusicList(folder, QStringLiteral("MUSIC LIST TRACK ORDER.xlsx"), session.ExportTracks, false);
 }
 
 void TPTExcelExport::WriteTimelineMusicWorkbook(const QString& folder) {
-    ReadSettings();
-    const QString path =
-        SectionReportPath(session, folder, Music) + QStringLiteral("MUSIC LIST TIMECODE ORDER.xlsx");
-    TSaveBatch saves;
-    Save(MusicList(path, session.ExportTimeline, true), {path});
-    saves.Finish();
+    WriteMusicList(folder, QStringLiteral("MUSIC LIST TIMECODE ORDER.xlsx"), session.ExportTimeline, true);
 }
 
 void TPTExcelExport::WriteADRWorkbooks(const QString& folder) {
@@ -296,10 +285,11 @@ void TPTExcelExport::WriteADRWorkbooks(const QString& folder) {
     TSaveBatch saves;
     const QString summary = base + QStringLiteral("ADR SUMMARY.xlsx");
     Save(Summary(summary), {summary});
-    for (const auto& list : lists) {
-        const QString path = base + QString::fromLatin1(list.Name);
-        Save(ADRList(path, list.Entries, list.Cues, list.CharacterColumns), {path});
-    }
+    for (const auto& list : lists)
+        SaveList(base + QString::fromLatin1(list.Name), list.Entries,
+                 [&](TXlsxWorkbook& book, const TExportTrack& entry) {
+                     ADRSection(book, entry, list.Cues, list.CharacterColumns);
+                 });
     saves.Finish();
 }
 

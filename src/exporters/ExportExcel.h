@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TXlsxWorkbook;
@@ -49,12 +50,13 @@ class TPTExcelExport {
     void MusicSection(TXlsxWorkbook& book, const TExportTrack& entry, bool characterColumns) const;
     QString CueText(const QString& name) const;
     std::unique_ptr<TXlsxWorkbook> NewWorkbook(const QString& path) const;
-    // The filled workbooks, to be closed and saved.
+    // The filled summary workbook, to be closed and saved.
     std::unique_ptr<TXlsxWorkbook> Summary(const QString& path) const;
-    std::unique_ptr<TXlsxWorkbook> ADRList(const QString& path, const TExportList& entries, TCues cues,
-                                           bool characterColumns) const;
-    std::unique_ptr<TXlsxWorkbook> MusicList(const QString& path, const TExportList& entries,
-                                             bool characterColumns) const;
+    // A list workbook: the list heading, then a section for each entry.
+    using TSection = std::function<void(TXlsxWorkbook&, const TExportTrack&)>;
+    void SaveList(const QString& path, const TExportList& entries, const TSection& section) const;
+    void WriteMusicList(const QString& folder, const QString& name, const TExportList& entries,
+                        bool characterColumns);
 
     TPTSessionData& session;
     TSettings settings;
