@@ -416,7 +416,8 @@ TEST_F(TExcelExportTest, TitleThatIsNoSheetNameStillGivesAWorkbook) {
 TEST_F(TExcelExportTest, EveryWorkbookOfARunOpens) {
     FillFixture(session);
     for (auto* item : {&Prefs().ExportADRTextFiles, &Prefs().ExportMusicTextFiles, &Prefs().ExportMIDIFiles,
-                       &Prefs().ExportJSONFile, &Prefs().ZipSession})
+                       &Prefs().ExportJSONFile, &Prefs().ExportMasterPDF, &Prefs().ExportActorPDF,
+                       &Prefs().ExportDetailedPDF, &Prefs().ExportEngineerPDF, &Prefs().ZipSession})
         item->SetValue(false);
     Prefs().BrandingImage.SetValue(Branding);
     Prefs().BrandingText.SetValue("Loopline Post");
