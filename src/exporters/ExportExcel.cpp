@@ -39,14 +39,9 @@ template <size_t N> void AddTitles(TXlsxWorkbook& book, const TTitle (&titles)[N
     }
 }
 
-void AddText(TXlsxWorkbook& book, const QString& text, double fontSize) {
-    book.AddText(text);
-    book.SetFontSize(fontSize);
-}
-
 void TextRow(TXlsxWorkbook& book, const QString& text, double fontSize = 0) {
     book.AddRow();
-    AddText(book, text, fontSize);
+    book.AddText(text, fontSize);
 }
 
 QString YesOrEmpty(bool on) {
@@ -200,11 +195,11 @@ std::unique_ptr<TXlsxWorkbook> TPTExcelExport::Summary(const QString& path) cons
     BrandingRows(book);
     TextRow(book, QStringLiteral("Title: ") + i.Title, 13);
     TextRow(book, QStringLiteral("Episode: ") + i.Episode, 12);
-    AddText(book, QStringLiteral("Reel: ") + i.Reel, 12);
-    AddText(book, QStringLiteral("Cut: ") + i.Cut, 12);
-    AddText(book, QStringLiteral("Version: ") + i.Version, 12);
+    book.AddText(QStringLiteral("Reel: ") + i.Reel, 12);
+    book.AddText(QStringLiteral("Cut: ") + i.Cut, 12);
+    book.AddText(QStringLiteral("Version: ") + i.Version, 12);
     TextRow(book, QStringLiteral("Director: ") + i.Director, 12);
-    AddText(book, QStringLiteral("Supervisor: ") + i.Supervisor, 12);
+    book.AddText(QStringLiteral("Supervisor: ") + i.Supervisor, 12);
     TextRow(book, QStringLiteral("Notes: ") + i.Note, 12);
     TextRow(book, QStringLiteral("Start Timecode: ") + i.StartTC);
     book.AddText(QStringLiteral("Timecode Format: ") + i.TCFormat);

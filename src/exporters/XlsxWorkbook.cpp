@@ -96,43 +96,23 @@ lxw_format* TXlsxWorkbook::FontFormat(double points) {
     return format;
 }
 
-void TXlsxWorkbook::FlushCell() {
-    if (!cell.Pending) return;
-    lxw_format* format = FontFormat(cell.FontSize);
-    if (cell.IsNumber)
-        Check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), cell.Number, format),
-              "cannot write a number");
-    else // an empty text with the default font leaves the cell empty, as Excel stores it
-        Check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cell.Text.toUtf8().constData(),
-                                     format),
-              "cannot write a text");
-    cell = TCell{};
-}
-
 void TXlsxWorkbook::AddRow() {
-    FlushCell();
     ++row;
     column = -1;
     if (row >= int(LXW_ROW_MAX)) Check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, "too many rows");
 }
 
-void TXlsxWorkbook::AddText(const QString& text) {
-    FlushCell();
+void TXlsxWorkbook::AddText(const QString& text, double fontPoints) {
     ++column;
-    cell.Pending = true;
-    cell.Text = text;
+    Check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
+                                 FontFormat(fontPoints)),
+          "cannot write a text");
 }
 
 void TXlsxWorkbook::AddNumber(double value) {
-    FlushCell();
     ++column;
-    cell.Pending = true;
-    cell.IsNumber = true;
-    cell.Number = value;
-}
-
-void TXlsxWorkbook::SetFontSize(double points) {
-    cell.FontSize = points;
+    Check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr),
+          "cannot write a number");
 }
 
 void TXlsxWorkbook::SetColumnWidth(double pixels) {
@@ -171,7 +151,6 @@ int TXlsxWorkbook::AddImage(const QString& path, int offsetX, int offsetY, int w
 }
 
 QByteArray TXlsxWorkbook::Close() {
-    FlushCell();
     for (size_t c = 0; c < widths.size(); ++c)
         if (widths[c] > 0)
             worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), ColumnWidthFromPixels(widths[c]),

@@ -27,10 +27,11 @@ class TXlsxWorkbook {
 
     // Starts the next row; the cells that follow go into it from the first column on.
     void AddRow();
-    void AddText(const QString& text);
+    // A text cell, in the default font or at fontPoints; an empty text in the default font leaves
+    // the cell empty, as Excel stores it.
+    void AddText(const QString& text, double fontPoints = 0);
     void AddNumber(double value);
     // Of the cell added last.
-    void SetFontSize(double points);
     void SetColumnWidth(double pixels);
     // Places an image file in the cell added last, offset from its top left corner. A size of
     // 0 or less keeps the image's own pixel size; returns the height placed.
@@ -47,15 +48,6 @@ class TXlsxWorkbook {
     static QString WorksheetName(const QString& title);
 
   private:
-    struct TCell {
-        bool Pending = false;
-        bool IsNumber = false;
-        QString Text;
-        double Number = 0;
-        double FontSize = 0; // 0: the default font
-    };
-
-    void FlushCell();
     lxw_format* FontFormat(double points);
     [[noreturn]] void Fail(const QString& what, int error = 0) const;
     void Check(int error, const char* what) const;
@@ -66,7 +58,6 @@ class TXlsxWorkbook {
     lxw_worksheet* sheet = nullptr;
     std::map<double, lxw_format*> fonts;
     std::vector<double> widths; // pixels per column, 0 for the default
-    TCell cell;
     int row = -1;
     int column = -1;
 };

@@ -452,9 +452,8 @@ TEST(TXlsxWorkbook, TextLongerThanACellHoldsEndsTheWorkbookNamingFileAndCell) {
     book.AddText("fine");
     book.AddRow();
     book.AddText(QString(32767, u'x')); // the most a cell holds
-    book.AddText(QString(32768, u'x'));
     try {
-        book.AddRow();
+        book.AddText(QString(32768, u'x'));
         FAIL() << "no error";
     } catch (const ELooplineError& e) {
         EXPECT_TRUE(e.Message.startsWith(
