@@ -21,6 +21,21 @@ QStringList FilesBelow(const QString& folder) {
     return r;
 }
 
+// A zip's entries with their sizes and CRCs; the stored times follow the clock.
+QStringList ZipEntries(const QString& zip) {
+    QProcess p;
+    p.start("unzip", {"-v", zip});
+    p.waitForFinished(30000);
+    QStringList r;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        QStringList f = line.simplified().split(' ');
+        if (f.size() < 8 || !f[6].contains(QRegularExpression("^[0-9a-f]{8}$"))) continue;
+        f.remove(4, 2);
+        r << f.join(' ');
+    }
+    return r;
+}
+
 class TWindowExportTest : public TWindowTest {
   protected:
     void SetUp() override {
@@ -75,8 +90,16 @@ TEST_F(TWindowExportTest, WritesWhatTheCliWritesAndShowsItsProgress) {
     ASSERT_EQ(files, FilesBelow(cliOut));
     EXPECT_GT(files.size(), 10);
     EXPECT_TRUE(files.filter(".edl").size() > 0);
-    for (const QString& f : files)
-        EXPECT_EQ(ReadFileBytes(folderAnswer + "/" + f), ReadFileBytes(cliOut + "/" + f)) << f.toStdString();
+    for (const QString& f : files) {
+        if (f.endsWith(".zip")) {
+            const QStringList entries = ZipEntries(folderAnswer + "/" + f);
+            EXPECT_EQ(entries.size(), files.size() - 1);
+            EXPECT_EQ(entries, ZipEntries(cliOut + "/" + f));
+        } else {
+            EXPECT_EQ(ReadFileBytes(folderAnswer + "/" + f), ReadFileBytes(cliOut + "/" + f))
+                << f.toStdString();
+        }
+    }
 }
 
 TEST_F(TWindowExportTest, CancellingTheFolderChoiceDoesNothing) {
