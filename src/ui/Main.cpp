@@ -37,11 +37,23 @@
 
 namespace {
 const char* const WindowStyle = R"(
-TMainForm { background: #3F3F3F; }
-QLabel, QCheckBox { color: #F5F5F5; }
-QLineEdit, QComboBox { background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+TMainForm, QDialog, TScenesForm { background: #3F3F3F; }
+QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
+QTabWidget::pane { border: 1px solid #5A5A5A; }
+QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
+QTabBar::tab:selected { background: #707070; }
+QLabel, QCheckBox, QRadioButton, QGroupBox { color: #F5F5F5; }
+QCheckBox:disabled, QLabel:disabled { color: #8A8A8A; }
+QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTimeEdit, QPlainTextEdit {
+    background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #8A8A8A; }
+QComboBox QAbstractItemView { background: #2E2E2E; color: #F5F5F5; selection-background-color: #4A6A8A; }
 QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; border: 1px solid #5A5A5A;
              selection-background-color: #4A6A8A; }
+QHeaderView { background: #505050; }
+QTableView::indicator { width: 12px; height: 12px; border: 1px solid #B0B0B0; border-radius: 2px;
+                        background: #2E2E2E; }
+QTableView::indicator:checked { background: #7FFFD4; border-color: #7FFFD4; }
 QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
                        padding: 2px; }
 QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
@@ -317,15 +329,19 @@ void TMainForm::CreateControls() {
 
     for (QPushButton* b : {openbutton, BackupButton, ExportButton, PrefsButton})
         bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
-        bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b :
-         {ClipsCuesButton, ScenesButton, PTControlButton, CreateRegionsButton, CreateMarkersButton})
+    bar->addSpacing(16);
+    for (QPushButton* b : {ScenesButton, ClipsCuesButton, PTControlButton})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(VersionButton);
+    // Selection and Pro Tools commands sit under the grid.
+    auto* selection = new QHBoxLayout;
+    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
+        selection->addWidget(b);
+    selection->addSpacing(16);
+    for (QPushButton* b : {CreateRegionsButton, CreateMarkersButton})
+        selection->addWidget(b);
+    selection->addStretch(1);
 
     // Track grid.
     TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
@@ -340,6 +356,10 @@ void TMainForm::CreateControls() {
                                QAbstractItemView::AnyKeyPressed);
     TrackGrid->verticalHeader()->hide();
     TrackGrid->verticalHeader()->setDefaultSectionSize(22);
+    // The column widths were set for a compact font; keep texts such as "inactive" whole.
+    QFont gridFont = TrackGrid->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() * 0.9);
+    TrackGrid->setFont(gridFont);
     TrackGrid->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #4C4C4C; }"));
     for (int c = 0; c < TrackColumnCount; ++c)
         TrackGrid->setColumnWidth(c, TrackColumnWidth(c));
@@ -463,9 +483,7 @@ void TMainForm::CreateControls() {
     totals->addWidget(editedlabel);
 
     statuslabel = Named(new QLabel(this), "statuslabel", QStringLiteral("Status"));
-    QFont sf = statuslabel->font();
-    sf.setPointSizeF(13.5);
-    statuslabel->setFont(sf);
+    SetFontPoints(statuslabel, 13.5);
     statuslabel->setCursor(Qt::PointingHandCursor);
     statuslabel->setMinimumHeight(24);
     statuslabel->installEventFilter(this);
@@ -475,6 +493,7 @@ void TMainForm::CreateControls() {
     layout->setSpacing(6);
     layout->addWidget(ButtonBar);
     layout->addWidget(TrackGrid, 1);
+    layout->addLayout(selection);
     layout->addLayout(info);
     layout->addLayout(totals);
     layout->addWidget(statuslabel);
