@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -172,7 +173,7 @@ TMainDialogs PlatformDialogs() {
 }
 
 TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
-    : QWidget(parent), data(data), session(*data.Session) {
+    : QWidget(parent), ProductPage(ProductPageURL()), data(data), session(*data.Session) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MainCaption(data.AppVersion));
     setAccessibleName(QStringLiteral("Loopline"));
@@ -326,6 +327,7 @@ void TMainForm::CreateControls() {
     VersionButton->setAccessibleName(QStringLiteral("Version"));
     VersionButton->setMinimumWidth(220);
     connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
+    connect(VersionButton, &QPushButton::clicked, this, &TMainForm::VersionButtonClick);
 
     for (QPushButton* b : {openbutton, BackupButton, ExportButton, PrefsButton})
         bar->addWidget(b);
@@ -777,6 +779,10 @@ void TMainForm::StatusLabelClick() {
 void TMainForm::ScenesButtonClick() {
     if (!scenesForm) return;
     scenesForm->setVisible(!scenesForm->isVisible());
+}
+
+void TMainForm::VersionButtonClick() {
+    if (!ProductPage.isEmpty()) QDesktopServices::openUrl(QUrl(ProductPage));
 }
 
 void TMainForm::CheckVersion(const QString& url) {

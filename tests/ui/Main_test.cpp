@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: grid, commands, status line, closing.
 #include "BkpRestoreJSON.h"
 #include "FormErrors.h"
+#include "FormPreferences.h"
 #include "FormScenes.h"
 #include "OrnPrefs.h"
 #include "TrackGrid.h"
@@ -8,12 +9,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -420,3 +424,60 @@ TEST_F(TMainFormTest, ClosingWithoutEditsAsksNothing) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 } // namespace
+
+namespace {
+// Receives the URLs the window asks the desktop to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public Q_SLOTS:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(TMainFormTest, VersionButtonOpensTheProductPage) {
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    Main().ProductPage = "https://loopline.example/";
+    QTest::mouseClick(Main().VersionButton, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl("https://loopline.example/")});
+}
+
+TEST_F(TMainFormTest, FileOpenEventOpensTheFileAfterItIsHandled) {
+    TFileOpenHandler handler(Main());
+    qApp->installEventFilter(&handler);
+    QFileOpenEvent event(ExampleSession);
+    QCoreApplication::sendEvent(qApp, &event);
+    qApp->removeEventFilter(&handler);
+    EXPECT_FALSE(Session().Info.Loaded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Session().Info.Loaded; }, 5000));
+    EXPECT_EQ(Main().GridRowCount(), 13);
+}
+
+TEST_F(TMainFormTest, RestoreShowsTheBackupsReasonNamesInThePreferences) {
+    Main().OpenSessionFile(ExampleSession);
+    Prefs().ADRReason(4).SetValue("Too quiet");
+    const QString backup = tmp.filePath("reasons.json");
+    WriteJSONBackup(Session(), backup);
+    Prefs().ADRReason(4).SetValue(QString());
+    windows.Preferences->LoadReasonEdits();
+    ASSERT_EQ(windows.Preferences->ADRReasonEdits[3]->text(), QString());
+    Main().OpenSessionFile(backup);
+    EXPECT_EQ(windows.Preferences->ADRReasonEdits[3]->text(), QString("Too quiet"));
+}
+
+TEST(LooplineApp, VersionAndHelp) {
+    QProcess p;
+    p.start(LOOPLINE_APP, {"--version"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("Loopline " LOOPLINE_VERSION));
+    p.start(LOOPLINE_APP, {"--help"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("FILE"));
+}
+} // namespace
+
+#include "Main_test.moc"
