@@ -54,7 +54,7 @@ TEST_F(TWindowExportTest, WritesWhatTheCliWritesAndShowsItsProgress) {
     // Seen from the first pending-events pass of the run.
     QStringList messages;
     QSize progressSize;
-    bool gridEnabled = true, exportEnabled = true, scenesEnabled = true;
+    bool gridEnabled = true, exportEnabled = true, scenesEnabled = true, closed = true;
     QTimer::singleShot(0, [&] {
         auto* progress = Main().findChild<Texportprogressform*>();
         ASSERT_NE(progress, nullptr);
@@ -63,6 +63,7 @@ TEST_F(TWindowExportTest, WritesWhatTheCliWritesAndShowsItsProgress) {
         gridEnabled = Main().TrackGrid->isEnabled();
         exportEnabled = Main().actnFileExport->isEnabled();
         scenesEnabled = Main().ScenesButton->isEnabled();
+        closed = Main().close(); // refused while the run writes from the model
     });
     QTest::mouseClick(Main().ExportButton, Qt::LeftButton);
 
@@ -72,6 +73,8 @@ TEST_F(TWindowExportTest, WritesWhatTheCliWritesAndShowsItsProgress) {
     EXPECT_FALSE(gridEnabled);
     EXPECT_FALSE(exportEnabled);
     EXPECT_FALSE(scenesEnabled);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(Main().isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     EXPECT_EQ(Main().statuslabel->text(), QString("Export completed"));
     EXPECT_EQ(Main().LastOutputFolder, folderAnswer);

@@ -467,6 +467,22 @@ TEST_F(TMainFormTest, RestoreShowsTheBackupsReasonNamesInThePreferences) {
     EXPECT_EQ(windows.Preferences->ADRReasonEdits[3]->text(), QString("Too quiet"));
 }
 
+TEST_F(TMainFormTest, SelectionAndSortingTellWhichTrackIsShown) {
+    QList<int> told;
+    QObject::connect(&Main(), &TMainForm::SelectedTrackChanged, [&](int track) { told << track; });
+    Main().OpenSessionFile(ExampleSession);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), -1); // the grid was emptied
+    EXPECT_EQ(told.last(), 0);
+    ClickCell(5, ColActor);
+    EXPECT_EQ(told.last(), 4);
+    ClickHeader(ColClipCount); // the current cell moves with its track
+    EXPECT_EQ(told.last(), 4);
+    EXPECT_EQ(Main().SelectedTrack(), 4);
+    ClickCell(1, ColActor);
+    EXPECT_EQ(told.last(), 11);
+}
+
 TEST(LooplineApp, VersionAndHelp) {
     QProcess p;
     p.start(LOOPLINE_APP, {"--version"});
