@@ -6,21 +6,11 @@
 
 #include <QAction>
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 
 namespace {
-QStringList FilesBelow(const QString& folder) {
-    QStringList r;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        r << QDir(folder).relativeFilePath(it.next());
-    r.sort();
-    return r;
-}
-
 // A zip's entries with their sizes and CRCs; the stored times follow the clock.
 QStringList ZipEntries(const QString& zip) {
     QProcess p;
