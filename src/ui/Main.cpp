@@ -98,9 +98,6 @@ void SetTextColour(QLabel* label, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
-const QColor ClashRed(0xFF, 0x00, 0x00);
-const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
-
 // Shows the load's progress in the progress window.
 class TGuiLoadHost : public TLoadHost {
   public:
@@ -111,7 +108,8 @@ class TGuiLoadHost : public TLoadHost {
         form->SetMessages(lines);
         form->ShowIndicator();
         form->ShowCentred(400, 120);
-        QCoreApplication::processEvents();
+        // Draw it, but take no user input into a model that is being loaded.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     void CloseProgress() override {
         if (form) form->close();
@@ -618,9 +616,9 @@ void TMainForm::UpdateTotals() {
 void TMainForm::UpdateClashDisplay() {
     const TSessionData& i = session.Info;
     tagclashlabel->setText(QString::number(i.TagClashCount));
-    SetTextColour(tagclashlabel, i.TagClashCount > 0 ? ClashRed : WhiteSmoke);
+    SetTextColour(tagclashlabel, ClashColour(i.TagClashCount > 0));
     tracknameclashlabel->setText(QString::number(i.CharacterClashCount));
-    SetTextColour(tracknameclashlabel, i.CharacterClashCount > 0 ? ClashRed : WhiteSmoke);
+    SetTextColour(tracknameclashlabel, ClashColour(i.CharacterClashCount > 0));
     adrtrackcountlabel->setText(QString::number(session.ADRTrackCount()));
     gridModel->RefreshColumn(ColTrackName);
     gridModel->RefreshColumn(ColAdrTag);
@@ -684,7 +682,7 @@ void TMainForm::RefreshSessionView() {
 
 void TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
     try {

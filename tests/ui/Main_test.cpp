@@ -159,6 +159,26 @@ TEST_F(TMainFormTest, DupesShowInTheCharacterCellAndEditingStartsFromTheBareName
     EXPECT_TRUE(Main().editedlabel->isVisible());
 }
 
+TEST_F(TMainFormTest, ATagEditShowsTheClashInRed) {
+    Main().OpenSessionFile(ExampleSession);
+    ASSERT_EQ(Main().tagclashlabel->text(), QString("0"));
+    EXPECT_EQ(Cell(2, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#F5F5F5"));
+    ClickCell(3, ColAdrTag);
+    QTest::mouseDClick(Main().TrackGrid->viewport(), Qt::LeftButton, {}, CellCentre(3, ColAdrTag));
+    auto* editor = Main().TrackGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "HD");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_GT(Session().Info.TagClashCount, 0);
+    EXPECT_EQ(Main().tagclashlabel->text(), QString::number(Session().Info.TagClashCount));
+    EXPECT_TRUE(Main().tagclashlabel->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(Cell(2, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#FF0000"));
+    EXPECT_EQ(Cell(3, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#FF0000"));
+    EXPECT_EQ(Cell(5, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#F5F5F5"));
+}
+
 TEST_F(TMainFormTest, ReadOnlyColumnsOpenNoEditor) {
     Main().OpenSessionFile(ExampleSession);
     QTest::mouseDClick(Main().TrackGrid->viewport(), Qt::LeftButton, {}, CellCentre(2, ColClipCount));
