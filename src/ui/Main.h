@@ -126,7 +126,6 @@ class TMainForm : public QWidget {
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
     bool locked = false;
-    bool fillingPanel = false;
     TStatus status;
 
   public:
