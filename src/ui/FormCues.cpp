@@ -4,6 +4,7 @@
 #include "FormControl.h"
 #include "StringUtils.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -288,9 +289,36 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
         if (t == ShownTrack()) RefreshCueNumbers();
     });
 
+    QAction* undo = history.Stack().createUndoAction(this);
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = history.Stack().createRedoAction(this);
+    redo->setShortcuts(QKeySequence::Redo);
+    addActions({undo, redo});
+
     SetHeaderEnabled(false);
     prevtrackbutton->setEnabled(false);
     nexttrackbutton->setEnabled(false);
+}
+
+TCuesForm::~TCuesForm() {
+    EndEdit();
+    // The model outlives the window; and the edits, losing focus as the window goes, must not
+    // commit into a grid model that is already gone.
+    model.OnMainCharacterEdited = nullptr;
+    model.OnMainActorEdited = nullptr;
+    model.OnMainTagEdited = nullptr;
+    model.OnUpdateCueNumbers = nullptr;
+    for (QLineEdit* e : {characteredit, actoredit, ADRTagcodeedit})
+        e->disconnect(this);
+}
+
+void TCuesForm::EndEdit() {
+    const QModelIndex current = ClipsGrid->currentIndex();
+    if (QWidget* editor = ClipsGrid->indexWidget(current)) {
+        QAbstractItemDelegate* delegate = ClipsGrid->itemDelegateForIndex(current);
+        Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor);
+    }
 }
 
 void TCuesForm::SetHeaderEnabled(bool enabled) {
@@ -306,12 +334,8 @@ void TCuesForm::ShowTrack(int32_t track, int32_t row) {
     prevtrackbutton->setEnabled(count > 0 && track > 0);
     nexttrackbutton->setEnabled(count > 0 && track < count - 1);
 
-    // An edit in progress belongs to the track shown so far: commit it first.
-    if (QWidget* editor = ClipsGrid->indexWidget(ClipsGrid->currentIndex())) {
-        QAbstractItemDelegate* delegate = ClipsGrid->itemDelegateForIndex(ClipsGrid->currentIndex());
-        Q_EMIT delegate->commitData(editor);
-        Q_EMIT delegate->closeEditor(editor);
-    }
+    // An edit in progress belongs to the track shown so far.
+    EndEdit();
 
     if (track < 0 || track >= count) {
         Updating = true;

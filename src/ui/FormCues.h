@@ -68,6 +68,7 @@ class TCuesForm : public QWidget {
   public:
     TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& host, TControlForm& remote,
               QWidget* parent = nullptr);
+    ~TCuesForm() override;
 
     void ShowTrack(int32_t track, int32_t row);
     void ResetTrack();
@@ -80,6 +81,8 @@ class TCuesForm : public QWidget {
   private:
     bool TrackValid() const { return cues.TrackValid(); }
     void SetHeaderEnabled(bool enabled);
+    // Commits and closes the grid's open editor, if any.
+    void EndEdit();
     int SelectedClip() const;
     void CommitCharacter();
     void CommitActor();

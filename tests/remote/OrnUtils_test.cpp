@@ -1,4 +1,5 @@
 #include "OrnUtils.h"
+#include "RecordingPlatform.h"
 #include "Timecode.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +11,6 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 namespace {
-
-// Records every script instead of running it; fails the run numbered failAt (1-based).
-class TRecordingPlatform : public IRemotePlatform {
-  public:
-    bool running = true;
-    int failAt = 0;
-    QStringList scripts;
-    bool IsProToolsRunning() override { return running; }
-    bool RunAppleScript(const QString& script) override {
-        scripts.append(script);
-        return int(scripts.size()) != failAt;
-    }
-    bool ChooseFolder(const QString&, QString&) override { return false; }
-    void OpenWebPage(const QString&) override {}
-};
 
 // The whole script as Pro Tools receives it, written out independently of the code.
 QString Framed(const QStringList& body) {
