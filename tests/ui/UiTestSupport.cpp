@@ -1,22 +1,5 @@
 #include "UiTestSupport.h"
 
-namespace {
-class TQtEnvironment : public testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> app;
-};
-const auto* const qtEnvironment = testing::AddGlobalTestEnvironment(new TQtEnvironment);
-} // namespace
-
 void TWindowsFixture::SetUp() {
     TTrackData john = MakeTrack("JOHN", "", 3);
     TTrackData mary = MakeTrack("MARY", "MA", 2);
