@@ -2,6 +2,8 @@
 
 #include "StringUtils.h"
 
+#include <QAction>
+
 namespace {
 class TSwapCommand : public QUndoCommand {
   public:
@@ -25,6 +27,16 @@ class TSwapCommand : public QUndoCommand {
 TEditHistory::TEditHistory(TPTSessionData& model, QObject* parent) : QObject(parent), model(model) {
     // The edited indicator follows the stack: back at the opened state means unmodified.
     connect(&stack, &QUndoStack::indexChanged, this, [this] { this->model.SetModified(!stack.isClean()); });
+}
+
+void TEditHistory::AddUndoActions(QWidget* window) {
+    QAction* undo = stack.createUndoAction(window);
+    undo->setObjectName(QStringLiteral("actnEditUndo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = stack.createRedoAction(window);
+    redo->setObjectName(QStringLiteral("actnEditRedo"));
+    redo->setShortcuts(QKeySequence::Redo);
+    window->addActions({undo, redo});
 }
 
 void TEditHistory::Reset() {

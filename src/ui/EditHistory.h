@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QUndoStack>
+#include <QWidget>
 #include <functional>
 
 class TEditHistory : public QObject {
@@ -15,6 +16,8 @@ class TEditHistory : public QObject {
     explicit TEditHistory(TPTSessionData& model, QObject* parent = nullptr);
 
     QUndoStack& Stack() { return stack; }
+    // Undo and Redo with the standard shortcuts, for a window of its own.
+    void AddUndoActions(QWidget* window);
     // After an open: nothing to undo, and the state counts as unmodified.
     void Reset();
 

@@ -4,7 +4,6 @@
 #include "FormControl.h"
 #include "StringUtils.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -289,11 +288,7 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
         if (t == ShownTrack()) RefreshCueNumbers();
     });
 
-    QAction* undo = history.Stack().createUndoAction(this);
-    undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = history.Stack().createRedoAction(this);
-    redo->setShortcuts(QKeySequence::Redo);
-    addActions({undo, redo});
+    history.AddUndoActions(this);
 
     SetHeaderEnabled(false);
     prevtrackbutton->setEnabled(false);

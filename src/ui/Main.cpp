@@ -1,8 +1,10 @@
 #include "Main.h"
 
 #include "BkpRestoreJSON.h"
+#include "EditHistory.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
+#include "FormControl.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
 #include "FormPreferences.h"
@@ -169,7 +171,7 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     setStyleSheet(QString::fromUtf8(WindowStyle));
     setAttribute(Qt::WA_StyledBackground);
 
-    gridModel = new TTrackGridModel(session, this);
+    gridModel = new TTrackGridModel(session, *data.History, this);
     sortModel = new QSortFilterProxyModel(this);
     sortModel->setSourceModel(gridModel);
     sortModel->setSortRole(SortRole);
@@ -180,6 +182,9 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     CreateActions();
     CreateControls();
     SubscribeToModel();
+    // Undo and redo of a track field: the grid redraws the row (the ETA has no event of its own).
+    connect(data.History.get(), &TEditHistory::TrackChanged, this,
+            [this](int track) { gridModel->RefreshTrack(track); });
 
     actionTimer = new QTimer(this);
     actionTimer->setInterval(100);
@@ -234,13 +239,14 @@ void TMainForm::CreateActions() {
     actnPrefs = MakeAction("actnPrefs", "&Prefs...", QKeySequence(Qt::CTRL | Qt::Key_P),
                            "Set the various Text / Excel / PDF / MIDI export preferences",
                            &TMainForm::actnPrefsExecute);
-    // The Pro Tools commands arrive with the remote control; until then they do nothing.
     actnProToolsCreatePTRegions =
         MakeAction("actnProToolsCreatePTRegions", "Create PT &Regions", QKeySequence(Qt::CTRL | Qt::Key_R),
-                   "Create region groups of cues of current track on the selected Pro Tools track", nullptr);
+                   "Create region groups of cues of current track on the selected Pro Tools track",
+                   &TMainForm::actnProToolsCreatePTRegionsExecute);
     actnProToolsCreatePTMarkers =
         MakeAction("actnProToolsCreatePTMarkers", "Create PT &Markers", QKeySequence(Qt::CTRL | Qt::Key_M),
-                   "Create Markers of cues of current track in Pro Tools", nullptr);
+                   "Create Markers of cues of current track in Pro Tools",
+                   &TMainForm::actnProToolsCreatePTMarkersExecute);
     actnSelectionAll = MakeAction("actnSelectionAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A),
                                   "Check all tracks in the track grid", &TMainForm::actnSelectionAllExecute);
     actnSelectionNone =
@@ -254,8 +260,7 @@ void TMainForm::CreateActions() {
     actnSelectionToggle = MakeAction(
         "actnSelectionToggle", "Select &Toggle", QKeySequence(Qt::CTRL | Qt::Key_T),
         "Toggle the Check status of all tracks in the track grid", &TMainForm::actnSelectionToggleExecute);
-    actnProToolsCreatePTRegions->setVisible(false);
-    actnProToolsCreatePTMarkers->setVisible(false);
+    data.History->AddUndoActions(this);
 }
 
 QPushButton* TMainForm::ActionButton(const char* name, QAction* action) {
@@ -306,9 +311,11 @@ void TMainForm::CreateControls() {
         plainButton("PTControlButton", "Pro Tools Remote",
                     "Somewhat clunky control of Pro Tools for creating / editing / reviewing clips "
                     "and regions groups in Pro Tools");
-    // The cue window and the remote control arrive with their own windows.
+    // Enabled once their windows exist.
     ClipsCuesButton->setEnabled(false);
     PTControlButton->setEnabled(false);
+    connect(ClipsCuesButton, &QPushButton::clicked, this, &TMainForm::ClipsCuesButtonClick);
+    connect(PTControlButton, &QPushButton::clicked, this, &TMainForm::PTControlButtonClick);
     VersionButton = plainButton("VersionButton", QString(),
                                 "Click this button to go to the website to obtain the latest version");
     VersionButton->setAccessibleName(QStringLiteral("Version"));
@@ -567,7 +574,8 @@ void TMainForm::UnlockControls() {
     locked = false;
     ScenesButton->setEnabled(true);
     TrackGrid->setEnabled(true);
-    // The cue window and the remote control arrive with their own windows.
+    ClipsCuesButton->setEnabled(cuesForm);
+    PTControlButton->setEnabled(controlForm);
     UpdateActions();
 }
 
@@ -620,6 +628,7 @@ void TMainForm::ClearInfoPanel() {
 }
 
 void TMainForm::RefreshSessionView() {
+    if (cuesForm) cuesForm->ResetTrack();
     if (scenesForm) scenesForm->RefreshScenes();
     sortModel->sort(-1);
     TrackGrid->horizontalHeader()->setSortIndicatorShown(false);
@@ -689,6 +698,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
         failure = QString::fromLocal8Bit(e.what());
     }
     statuslabel->setToolTip(failure);
+    data.History->Reset();
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
@@ -708,6 +718,7 @@ bool TMainForm::Backup() {
     if (chosen.isEmpty()) return false;
     LastOutputFolder = QFileInfo(chosen).absolutePath();
     WriteJSONBackup(session, BackupFilePath(chosen));
+    data.History->Stack().setClean();
     return true;
 }
 
@@ -755,6 +766,53 @@ void TMainForm::StatusLabelClick() {
 void TMainForm::ScenesButtonClick() {
     if (!scenesForm) return;
     scenesForm->setVisible(!scenesForm->isVisible());
+}
+
+void TMainForm::SetCuesForm(TCuesForm* form) {
+    cuesForm = form;
+    ClipsCuesButton->setEnabled(!locked);
+    // The cue window follows the grid's current row while it is shown.
+    connect(this, &TMainForm::SelectedTrackChanged, form, [this](int track) {
+        if (cuesForm && cuesForm->isVisible() && track >= 0)
+            cuesForm->ShowTrack(track, TrackGrid->currentIndex().row() + 1);
+    });
+}
+
+void TMainForm::SetControlForm(TControlForm* form) {
+    controlForm = form;
+    PTControlButton->setEnabled(!locked);
+}
+
+void TMainForm::MoveTrackSelection(int delta) {
+    const QModelIndex current = TrackGrid->currentIndex();
+    const int row = (current.isValid() ? current.row() : 0) + delta;
+    if (row < 0 || row >= sortModel->rowCount()) return;
+    TrackGrid->setCurrentIndex(sortModel->index(row, current.isValid() ? current.column() : ColTrackName));
+}
+
+void TMainForm::ClipsCuesButtonClick() {
+    if (!cuesForm) return;
+    if (cuesForm->isVisible()) {
+        cuesForm->hide();
+        return;
+    }
+    cuesForm->show();
+    if (GridRowCount() > 1 && SelectedTrack() >= 0)
+        cuesForm->ShowTrack(SelectedTrack(), TrackGrid->currentIndex().row() + 1);
+}
+
+void TMainForm::PTControlButtonClick() {
+    if (controlForm) controlForm->setVisible(!controlForm->isVisible());
+}
+
+void TMainForm::actnProToolsCreatePTRegionsExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateADRRegionGroups(RegionsForTrack(session, track));
+}
+
+void TMainForm::actnProToolsCreatePTMarkersExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateMarkers(MarkersForTrack(session, track));
 }
 
 void TMainForm::CheckVersion(const QString& url) {
