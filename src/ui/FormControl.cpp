@@ -82,10 +82,10 @@ QLabel { color: #e0e0e0; }
 QCheckBox { color: #e0e0e0; }
 QLabel#protoolsstatuslabel { color: #ff8080; font-weight: bold; }
 QPushButton { border-radius: 4px; padding: 4px 8px; color: white; }
-QPushButton[loopstyle="buttonstyle"] { background: #555555; }
-QPushButton[loopstyle="buttonstyleorange"] { background: #d9822b; }
-QPushButton[loopstyle="buttonstylegreen"] { background: #3c8c3c; }
-QPushButton[loopstyle="buttonstylered"] { background: #b03030; }
+QPushButton[stylename="buttonstyle"] { background: #555555; }
+QPushButton[stylename="buttonstyleorange"] { background: #d9822b; }
+QPushButton[stylename="buttonstylegreen"] { background: #3c8c3c; }
+QPushButton[stylename="buttonstylered"] { background: #b03030; }
 QPushButton:pressed { background: #222222; }
 )";
 } // namespace
@@ -97,6 +97,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     setAccessibleName(windowTitle());
     setFixedSize(857, 452);
     setStyleSheet(FormStyle);
+    setAttribute(Qt::WA_StyledBackground);
 
     adrtext = Named(new QPlainTextEdit, "adrtext", "ADR Text");
     adrtext->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -237,7 +238,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
 
 QPushButton* TControlForm::AddButton(const QString& name, const QString& text, const QString& style) {
     auto* b = Named(new QPushButton(text), name, text);
-    b->setProperty("loopstyle", style);
+    b->setProperty("stylename", style);
     b->setAutoDefault(false);
     return b;
 }
