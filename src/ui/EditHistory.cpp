@@ -49,56 +49,41 @@ void TEditHistory::Push(const QString& text, std::function<void(bool, bool)> app
     stack.push(new TSwapCommand(text, std::move(apply), std::move(unchanged)));
 }
 
-void TEditHistory::SetClipName(int32_t t, int32_t c, const QString& value) {
-    const QString old = model.Name(t, c);
+// The old value is read before the edit; redo sets value, undo sets old again.
+template <class Value, class Setter>
+void TEditHistory::PushClip(const QString& text, int32_t t, int32_t c, const Value& old, const Value& value,
+                            Setter setter) {
     if (old == value) return;
-    Push(tr("Edit Text"), [=, this](bool redo, bool first) {
-        model.SetClipName(t, c, redo ? value : old);
+    Push(text, [=, this](bool redo, bool first) {
+        (model.*setter)(t, c, redo ? value : old);
         if (!first) Q_EMIT ClipChanged(t, c);
     });
+}
+
+void TEditHistory::SetClipName(int32_t t, int32_t c, const QString& value) {
+    PushClip(tr("Edit Text"), t, c, model.Name(t, c), value, &TPTSessionData::SetClipName);
 }
 
 void TEditHistory::SetClipNote(int32_t t, int32_t c, const QString& value) {
-    const QString old = model.Note(t, c);
-    if (old == value) return;
-    Push(tr("Edit Note"), [=, this](bool redo, bool first) {
-        model.SetClipNote(t, c, redo ? value : old);
-        if (!first) Q_EMIT ClipChanged(t, c);
-    });
+    PushClip(tr("Edit Note"), t, c, model.Note(t, c), value, &TPTSessionData::SetClipNote);
 }
 
 void TEditHistory::SetClipFlag(int32_t t, int32_t c, const QString& value) {
-    const QString old = model.Flag(t, c);
-    if (old == value) return;
-    Push(tr("Edit Flag"), [=, this](bool redo, bool first) {
-        model.SetClipFlag(t, c, redo ? value : old);
-        if (!first) Q_EMIT ClipChanged(t, c);
-    });
+    PushClip(tr("Edit Flag"), t, c, model.Flag(t, c), value, &TPTSessionData::SetClipFlag);
 }
 
 void TEditHistory::SetClipPriority(int32_t t, int32_t c, int16_t value) {
-    const int16_t old = model.Priority(t, c);
-    if (old == value) return;
-    Push(tr("Edit Priority"), [=, this](bool redo, bool first) {
-        model.SetClipPriority(t, c, redo ? value : old);
-        if (!first) Q_EMIT ClipChanged(t, c);
-    });
+    PushClip(tr("Edit Priority"), t, c, model.Priority(t, c), value, &TPTSessionData::SetClipPriority);
 }
 
 void TEditHistory::SetClipAdd(int32_t t, int32_t c, bool value) {
-    if (model.Add(t, c) == value) return;
-    Push(value ? tr("Tick ADD") : tr("Untick ADD"), [=, this](bool redo, bool first) {
-        model.SetClipAdd(t, c, redo == value);
-        if (!first) Q_EMIT ClipChanged(t, c);
-    });
+    PushClip(value ? tr("Tick ADD") : tr("Untick ADD"), t, c, model.Add(t, c), value,
+             &TPTSessionData::SetClipAdd);
 }
 
 void TEditHistory::SetClipTBW(int32_t t, int32_t c, bool value) {
-    if (model.TBW(t, c) == value) return;
-    Push(value ? tr("Tick TBW") : tr("Untick TBW"), [=, this](bool redo, bool first) {
-        model.SetClipTBW(t, c, redo == value);
-        if (!first) Q_EMIT ClipChanged(t, c);
-    });
+    PushClip(value ? tr("Tick TBW") : tr("Untick TBW"), t, c, model.TBW(t, c), value,
+             &TPTSessionData::SetClipTBW);
 }
 
 void TEditHistory::PushTrack(const QString& text, int32_t t, const QString& old, const QString& value,

@@ -49,6 +49,9 @@ class TEditHistory : public QObject {
     // unchanged, when given, tells after the first apply whether the setter ignored the edit.
     void Push(const QString& text, std::function<void(bool redo, bool first)> apply,
               std::function<bool()> unchanged = {});
+    template <class Value, class Setter>
+    void PushClip(const QString& text, int32_t t, int32_t c, const Value& old, const Value& value,
+                  Setter setter);
     using TTrackSetter = void (TPTSessionData::*)(int32_t, const QString&);
     void PushTrack(const QString& text, int32_t t, const QString& old, const QString& value,
                    TTrackSetter userForm, TTrackSetter cuesForm);

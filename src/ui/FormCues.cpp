@@ -1,5 +1,6 @@
 #include "FormCues.h"
 
+#include "ChoiceDelegate.h"
 #include "EditHistory.h"
 #include "FormControl.h"
 #include "StringUtils.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,33 +35,6 @@ QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; bo
 QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
 )";
 
-// A drop-down of "" and "1" .. "9" that commits as soon as a choice is made.
-class TPriorityDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* box = new QComboBox(parent);
-        box->setObjectName("priorityeditor");
-        box->setAccessibleName("Priority");
-        box->addItem(QString());
-        for (int i = 1; i <= 9; ++i)
-            box->addItem(QString::number(i));
-        connect(box, &QComboBox::activated, this, [this, box] {
-            auto* self = const_cast<TPriorityDelegate*>(this);
-            Q_EMIT self->commitData(box);
-            Q_EMIT self->closeEditor(box);
-        });
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* box = static_cast<QComboBox*>(editor);
-        const int i = box->findText(index.data(Qt::EditRole).toString());
-        box->setCurrentIndex(i < 0 ? 0 : i);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
-    }
-};
 } // namespace
 
 TCuesModel::TCuesModel(TPTSessionData& model, TEditHistory& history, QObject* parent)
@@ -233,7 +206,10 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
     ClipsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     ClipsGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
-    ClipsGrid->setItemDelegateForColumn(ColPriority, new TPriorityDelegate(ClipsGrid));
+    // Closing the priority list commits the choice at once.
+    ClipsGrid->setItemDelegateForColumn(ColPriority,
+                                        new TChoiceDelegate(TChoiceDelegate::EmptyAndNumbers(9),
+                                                            "priorityeditor", "Priority", true, ClipsGrid));
     ClipsGrid->verticalHeader()->hide();
     ClipsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ClipsGrid->horizontalHeader()->setMinimumSectionSize(40);

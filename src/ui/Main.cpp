@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "BkpRestoreJSON.h"
+#include "ChoiceDelegate.h"
 #include "EditHistory.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
@@ -53,29 +54,6 @@ QPushButton:pressed { background: #6A6A6A; }
 QPushButton[stylename="buttonstylegreen"] { background: #2E7D32; }
 QPushButton[stylename="buttonstylered"] { background: #B22222; }
 )";
-
-// The mins-per-cue cell offers "" and 1 .. 15.
-class TEtaDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* box = new QComboBox(parent);
-        box->setObjectName(QStringLiteral("timeestimateeditor"));
-        box->setAccessibleName(QStringLiteral("Mins p/Cue"));
-        box->addItem(QString());
-        for (int m = 1; m <= 15; ++m)
-            box->addItem(QString::number(m));
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* box = static_cast<QComboBox*>(editor);
-        const int i = box->findText(index.data(Qt::EditRole).toString());
-        box->setCurrentIndex(i < 0 ? 0 : i);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
-    }
-};
 
 void SetButtonStyle(QPushButton* button, const QString& style) {
     button->setProperty("stylename", style);
@@ -337,7 +315,11 @@ void TMainForm::CreateControls() {
     // Track grid.
     TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
     TrackGrid->setModel(sortModel);
-    TrackGrid->setItemDelegateForColumn(ColTimeEstimate, new TEtaDelegate(TrackGrid));
+    // The mins-per-cue cell offers "" and 1 .. 15.
+    TrackGrid->setItemDelegateForColumn(ColTimeEstimate,
+                                        new TChoiceDelegate(TChoiceDelegate::EmptyAndNumbers(15),
+                                                            QStringLiteral("timeestimateeditor"),
+                                                            QStringLiteral("Mins p/Cue"), false, TrackGrid));
     TrackGrid->setSortingEnabled(true);
     TrackGrid->setShowGrid(false);
     TrackGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
