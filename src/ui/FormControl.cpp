@@ -1,5 +1,7 @@
 #include "FormControl.h"
 
+#include "Widgets.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -66,12 +68,6 @@ TControlFields FieldsFromClipName(const QString& name) {
 }
 
 namespace {
-template <class W> W* Named(W* w, const QString& name, const QString& accessible) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessible);
-    return w;
-}
-
 QLabel* Caption(const QString& text) {
     return new QLabel(text);
 }
@@ -113,9 +109,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     etaoverridecombobox->addItem("NO");
     for (int i = 1; i <= 15; ++i)
         etaoverridecombobox->addItem(QString::number(i));
-    auto box = [](const QString& name, const QString& text) {
-        return Named(new QCheckBox(text), name, text);
-    };
+    auto box = [](const char* name, const QString& text) { return Named(new QCheckBox(text), name, text); };
     tbwcheckbox = box("tbwcheckbox", "TBW (To Be Written line)");
     addlinecheckbox = box("addlinecheckbox", "ADD (Additional line)");
     extracuecheckbox = box("extracuecheckbox", "Extra / Insert cue");
@@ -236,7 +230,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     ComposeOutput();
 }
 
-QPushButton* TControlForm::AddButton(const QString& name, const QString& text, const QString& style) {
+QPushButton* TControlForm::AddButton(const char* name, const QString& text, const QString& style) {
     auto* b = Named(new QPushButton(text), name, text);
     b->setProperty("stylename", style);
     b->setAutoDefault(false);

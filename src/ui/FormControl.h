@@ -62,7 +62,7 @@ class TControlForm : public QWidget {
     void RunCommand(const QList<QStringList>& steps, const char* failureText, QWidget* front,
                     bool clearFirst = false, bool load = false);
     void BringToFront(QWidget* last);
-    QPushButton* AddButton(const QString& name, const QString& text, const QString& style);
+    QPushButton* AddButton(const char* name, const QString& text, const QString& style);
 
     TPTSessionData& model;
     IRemotePlatform& platform;

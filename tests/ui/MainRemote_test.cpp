@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
@@ -134,6 +135,16 @@ TEST_F(MainRemote, TrackGridEditsUndo) {
     EXPECT_FALSE(Session().Modified);
     data->History->Stack().redo();
     EXPECT_EQ(cell.data().toString(), "Somebody Else");
+    // The mins-per-cue cell has no event of its own; its row follows undo too.
+    const QModelIndex eta = cell.siblingAtColumn(ColTimeEstimate);
+    const QString etaBefore = eta.data().toString();
+    ASSERT_TRUE(main->TrackGrid->model()->setData(eta, "7"));
+    EXPECT_EQ(Session().ETA(track), 7);
+    QSignalSpy redraws(main->TrackGrid->model(), &QAbstractItemModel::dataChanged);
+    data->History->Stack().undo();
+    EXPECT_EQ(eta.data().toString(), etaBefore);
+    EXPECT_FALSE(redraws.isEmpty());
+    EXPECT_EQ(QString::number(Session().ETA(track)), etaBefore.isEmpty() ? "0" : etaBefore);
     // A new open starts a new history.
     main->OpenSessionFile(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt");
     EXPECT_FALSE(data->History->Stack().canUndo());
