@@ -72,18 +72,6 @@ QLabel* Caption(const QString& text) {
     return new QLabel(text);
 }
 
-const char* const FormStyle = R"(
-TControlForm { background: #2b2b2b; }
-QLabel { color: #e0e0e0; }
-QCheckBox { color: #e0e0e0; }
-QLabel#protoolsstatuslabel { color: #ff8080; font-weight: bold; }
-QPushButton { border-radius: 4px; padding: 4px 8px; color: white; }
-QPushButton[stylename="buttonstyle"] { background: #555555; }
-QPushButton[stylename="buttonstyleorange"] { background: #d9822b; }
-QPushButton[stylename="buttonstylegreen"] { background: #3c8c3c; }
-QPushButton[stylename="buttonstylered"] { background: #b03030; }
-QPushButton:pressed { background: #222222; }
-)";
 } // namespace
 
 TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWidget* parent)
@@ -92,7 +80,6 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     setWindowTitle("Pro Tools Control");
     setAccessibleName(windowTitle());
     setFixedSize(857, 452);
-    setStyleSheet(FormStyle);
     setAttribute(Qt::WA_StyledBackground);
 
     adrtext = Named(new QPlainTextEdit, "adrtext", "ADR Text");
@@ -134,6 +121,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     charcountlabel = Named(new QLabel, "charcountlabel", "Character count");
     charcountlabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     protoolsstatuslabel = Named(new QLabel, "protoolsstatuslabel", "Pro Tools status");
+    protoolsstatuslabel->setStyleSheet(QStringLiteral("color: #FF8080; font-weight: bold;"));
 
     // Fields on the left, reasons on the right, output and buttons below.
     auto* fields = new QGridLayout;

@@ -4,6 +4,7 @@
 #include "EditHistory.h"
 #include "FormControl.h"
 #include "StringUtils.h"
+#include "Widgets.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,18 +23,6 @@ const char* const ColumnHeaders[CuesColumnCount] = {"Cue", "In TC", "Out TC", "T
 const char* const ColumnNames[CuesColumnCount] = {"cue", "inTC", "outTC",   "adrtext", "adrnote",
                                                   "add", "tbw",  "adrflag", "scene",   "priority"};
 const int ColumnWidths[CuesColumnCount] = {116, 82, 82, 176, 75, 50, 50, 65, 68, 68};
-
-const char* const CuesStyle = R"(
-TCuesForm { background: #3F3F3F; }
-QLabel { color: #F5F5F5; }
-QLineEdit { background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
-QLineEdit:disabled { color: #8A8A8A; }
-QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; selection-background-color: #4A6A8A; }
-QHeaderView::section { background-color: #4682B4; color: white; padding: 2px; border: 0px;
-                       border-right: 1px solid #3F3F3F; }
-QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px; padding: 3px 8px; }
-QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
-)";
 
 } // namespace
 
@@ -170,7 +159,6 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
     setMinimumSize(740, 250);
     resize(850, 416);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(CuesStyle);
 
     auto edit = [](const QString& name, const QString& accessible) {
         auto* e = new QLineEdit;
@@ -213,13 +201,12 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
     ClipsGrid->verticalHeader()->hide();
     ClipsGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     ClipsGrid->horizontalHeader()->setMinimumSectionSize(40);
-    // Sizes are points as on the Mac, where a point is a logical pixel; so is the 12.5 of the text.
-    QFont cellFont = ClipsGrid->font();
-    cellFont.setPointSizeF(12.5 * 72.0 / logicalDpiY());
-    ClipsGrid->setFont(cellFont);
-    ClipsGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(cellFont).height() + 6);
-    // A font wider than the Mac's would cut the timecodes short; they must stay readable.
-    const int tcWidth = QFontMetrics(cellFont).horizontalAdvance(QStringLiteral("00:00:00:00")) + 12;
+    ClipsGrid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: #4682B4; color: white; }"));
+    SetFontPoints(ClipsGrid, 12.5);
+    ClipsGrid->verticalHeader()->setDefaultSectionSize(ClipsGrid->fontMetrics().height() + 6);
+    // A timecode stays whole in fonts wider than the one the widths were chosen for.
+    const int tcWidth = ClipsGrid->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00:00")) + 12;
     for (int c = 0; c < CuesColumnCount; ++c)
         ClipsGrid->setColumnWidth(c, (c == ColInTC || c == ColOutTC) ? std::max(ColumnWidths[c], tcWidth)
                                                                      : ColumnWidths[c]);

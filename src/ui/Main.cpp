@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -40,11 +41,23 @@
 
 namespace {
 const char* const WindowStyle = R"(
-TMainForm { background: #3F3F3F; }
-QLabel, QCheckBox { color: #F5F5F5; }
-QLineEdit, QComboBox { background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+TMainForm, QDialog, TScenesForm, TCuesForm, TControlForm { background: #3F3F3F; }
+QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
+QTabWidget::pane { border: 1px solid #5A5A5A; }
+QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
+QTabBar::tab:selected { background: #707070; }
+QLabel, QCheckBox, QRadioButton, QGroupBox { color: #F5F5F5; }
+QCheckBox:disabled, QLabel:disabled { color: #8A8A8A; }
+QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTimeEdit, QPlainTextEdit {
+    background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #8A8A8A; }
+QComboBox QAbstractItemView { background: #2E2E2E; color: #F5F5F5; selection-background-color: #4A6A8A; }
 QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; border: 1px solid #5A5A5A;
              selection-background-color: #4A6A8A; }
+QHeaderView { background: #505050; }
+QTableView::indicator { width: 12px; height: 12px; border: 1px solid #B0B0B0; border-radius: 2px;
+                        background: #2E2E2E; }
+QTableView::indicator:checked { background: #7FFFD4; border-color: #7FFFD4; }
 QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
                        padding: 2px; }
 QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
@@ -53,6 +66,7 @@ QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
 QPushButton:pressed { background: #6A6A6A; }
 QPushButton[stylename="buttonstylegreen"] { background: #2E7D32; }
 QPushButton[stylename="buttonstylered"] { background: #B22222; }
+QPushButton[stylename="buttonstyleorange"] { background: #D9822B; }
 )";
 
 void SetButtonStyle(QPushButton* button, const QString& style) {
@@ -140,7 +154,7 @@ TMainDialogs PlatformDialogs() {
 }
 
 TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
-    : QWidget(parent), data(data), session(*data.Session) {
+    : QWidget(parent), ProductPage(ProductPageURL()), data(data), session(*data.Session) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MainCaption(data.AppVersion));
     setAccessibleName(QStringLiteral("Loopline"));
@@ -299,18 +313,23 @@ void TMainForm::CreateControls() {
     VersionButton->setAccessibleName(QStringLiteral("Version"));
     VersionButton->setMinimumWidth(220);
     connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
+    connect(VersionButton, &QPushButton::clicked, this, &TMainForm::VersionButtonClick);
 
     for (QPushButton* b : {openbutton, BackupButton, ExportButton, PrefsButton})
         bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
-        bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b :
-         {ClipsCuesButton, ScenesButton, PTControlButton, CreateRegionsButton, CreateMarkersButton})
+    bar->addSpacing(16);
+    for (QPushButton* b : {ScenesButton, ClipsCuesButton, PTControlButton})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(VersionButton);
+    // Selection and Pro Tools commands sit under the grid.
+    auto* selection = new QHBoxLayout;
+    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
+        selection->addWidget(b);
+    selection->addSpacing(16);
+    for (QPushButton* b : {CreateRegionsButton, CreateMarkersButton})
+        selection->addWidget(b);
+    selection->addStretch(1);
 
     // Track grid.
     TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
@@ -329,6 +348,10 @@ void TMainForm::CreateControls() {
                                QAbstractItemView::AnyKeyPressed);
     TrackGrid->verticalHeader()->hide();
     TrackGrid->verticalHeader()->setDefaultSectionSize(22);
+    // The column widths were set for a compact font; keep texts such as "inactive" whole.
+    QFont gridFont = TrackGrid->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() * 0.9);
+    TrackGrid->setFont(gridFont);
     TrackGrid->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #4C4C4C; }"));
     for (int c = 0; c < TrackColumnCount; ++c)
         TrackGrid->setColumnWidth(c, TrackColumnWidth(c));
@@ -452,9 +475,7 @@ void TMainForm::CreateControls() {
     totals->addWidget(editedlabel);
 
     statuslabel = Named(new QLabel(this), "statuslabel", QStringLiteral("Status"));
-    QFont sf = statuslabel->font();
-    sf.setPointSizeF(13.5);
-    statuslabel->setFont(sf);
+    SetFontPoints(statuslabel, 13.5);
     statuslabel->setCursor(Qt::PointingHandCursor);
     statuslabel->setMinimumHeight(24);
     statuslabel->installEventFilter(this);
@@ -464,6 +485,7 @@ void TMainForm::CreateControls() {
     layout->setSpacing(6);
     layout->addWidget(ButtonBar);
     layout->addWidget(TrackGrid, 1);
+    layout->addLayout(selection);
     layout->addLayout(info);
     layout->addLayout(totals);
     layout->addWidget(statuslabel);
@@ -471,7 +493,10 @@ void TMainForm::CreateControls() {
 
 void TMainForm::SubscribeToModel() {
     session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
-    session.OnTotalsChanged = [this] { UpdateTotals(); };
+    session.OnTotalsChanged = [this] {
+        UpdateTotals();
+        UpdateActions();
+    };
     const auto countColumn = [this](int column) {
         return [this, column](int32_t track, int32_t) { gridModel->RefreshTrack(track, column, column); };
     };
@@ -624,6 +649,7 @@ void TMainForm::RefreshSessionView() {
     if (!i.Loaded) {
         ClearInfoPanel();
         editedlabel->hide();
+        UpdateActions();
         return;
     }
     session.NumberAllCues();
@@ -641,12 +667,11 @@ void TMainForm::RefreshSessionView() {
     cutedit->setText(i.Cut);
     versionedit->setText(i.Version);
     notesedit->setText(i.Note);
-    // The totals of the tracks included by the load, rather than zeros until the first change.
-    UpdateTotals();
     UpdateClashDisplay();
     markerslabel->setText(QString::number(session.MarkerListCount()));
     sceneslabel->setText(QString::number(session.SceneListCount()));
     if (session.TrackCount() > 0) TrackGrid->setCurrentIndex(sortModel->index(0, ColTrackName));
+    UpdateActions();
 }
 
 void TMainForm::OpenSessionFile(const QString& path) {
@@ -795,6 +820,10 @@ void TMainForm::actnProToolsCreatePTRegionsExecute() {
 void TMainForm::actnProToolsCreatePTMarkersExecute() {
     const int track = SelectedTrack();
     if (controlForm && track >= 0) controlForm->CreateMarkers(MarkersForTrack(session, track));
+}
+
+void TMainForm::VersionButtonClick() {
+    if (!ProductPage.isEmpty()) QDesktopServices::openUrl(QUrl(ProductPage));
 }
 
 void TMainForm::CheckVersion(const QString& url) {

@@ -82,6 +82,8 @@ class TMainForm : public QWidget, public ICuesHost {
 
     QString LastOpenFolder;
     QString LastOutputFolder;
+    // The product page the version button opens (a deployment setting).
+    QString ProductPage;
 
     TPTSessionData& Session() { return session; }
 
@@ -104,6 +106,7 @@ class TMainForm : public QWidget, public ICuesHost {
     void PTControlButtonClick();
     void actnProToolsCreatePTRegionsExecute();
     void actnProToolsCreatePTMarkersExecute();
+    void VersionButtonClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

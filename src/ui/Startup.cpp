@@ -8,6 +8,9 @@
 #include "Main.h"
 #include "OrnData.h"
 
+#include <QFileOpenEvent>
+#include <QTimer>
+
 TAppWindows CreateAppWindows(TOrnPTData& data, std::unique_ptr<IRemotePlatform> platform) {
     TAppWindows w;
     w.Main = std::make_unique<TMainForm>(data);
@@ -24,4 +27,11 @@ TAppWindows CreateAppWindows(TOrnPTData& data, std::unique_ptr<IRemotePlatform> 
     w.Main->SetScenesForm(w.Scenes);
     // The spreadsheet column-mapping window follows the scenes window.
     return w;
+}
+
+bool TFileOpenHandler::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FileOpen) return QObject::eventFilter(watched, event);
+    const QString path = static_cast<QFileOpenEvent*>(event)->file();
+    QTimer::singleShot(0, &main, [this, path] { main.OpenSessionFile(path); });
+    return true;
 }

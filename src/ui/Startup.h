@@ -3,6 +3,7 @@
 
 #include "OrnUtils.h"
 
+#include <QObject>
 #include <memory>
 
 class TOrnPTData;
@@ -26,3 +27,14 @@ struct TAppWindows {
 // The main window first, then the secondary windows it shows; no version request yet.
 // platform: the Pro Tools services (the system's when null).
 TAppWindows CreateAppWindows(TOrnPTData& data, std::unique_ptr<IRemotePlatform> platform = nullptr);
+
+// Files opened from the Finder reach the application as file-open events; they open in the main window
+// once the event has been handled. Install on the QApplication.
+class TFileOpenHandler : public QObject {
+  public:
+    explicit TFileOpenHandler(TMainForm& main) : main(main) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    TMainForm& main;
+};
