@@ -705,7 +705,9 @@ void TMainForm::OpenSessionFile(const QString& path) {
         failure = QString::fromLocal8Bit(e.what());
     }
     statuslabel->setToolTip(failure);
-    data.History->Reset();
+    // A load that replaced the model (even one that failed after clearing it) leaves it unmodified: the
+    // history starts again. A declined or refused one leaves the model and its edits as they were.
+    if (!session.Modified) data.History->Reset();
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();

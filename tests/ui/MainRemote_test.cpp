@@ -145,6 +145,11 @@ TEST_F(MainRemote, TrackGridEditsUndo) {
     EXPECT_EQ(eta.data().toString(), etaBefore);
     EXPECT_FALSE(redraws.isEmpty());
     EXPECT_EQ(QString::number(Session().ETA(track)), etaBefore.isEmpty() ? "0" : etaBefore);
+    // A file that cannot be opened keeps the edits, their history and the edited indicator.
+    main->OpenSessionFile(LOOPLINE_SOURCE_DIR "/README.md");
+    EXPECT_TRUE(Session().Modified);
+    EXPECT_TRUE(data->History->Stack().canUndo());
+    EXPECT_EQ(Session().Actor(track), "Somebody Else");
     // A new open starts a new history.
     main->OpenSessionFile(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt");
     EXPECT_FALSE(data->History->Stack().canUndo());
