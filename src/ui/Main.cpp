@@ -1,8 +1,11 @@
 #include "Main.h"
 
 #include "BkpRestoreJSON.h"
+#include "ChoiceDelegate.h"
+#include "EditHistory.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
+#include "FormControl.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
 #include "FormPreferences.h"
@@ -38,7 +41,7 @@
 
 namespace {
 const char* const WindowStyle = R"(
-TMainForm, QDialog, TScenesForm { background: #3F3F3F; }
+TMainForm, QDialog, TScenesForm, TCuesForm, TControlForm { background: #3F3F3F; }
 QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
 QTabWidget::pane { border: 1px solid #5A5A5A; }
 QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
@@ -63,30 +66,8 @@ QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
 QPushButton:pressed { background: #6A6A6A; }
 QPushButton[stylename="buttonstylegreen"] { background: #2E7D32; }
 QPushButton[stylename="buttonstylered"] { background: #B22222; }
+QPushButton[stylename="buttonstyleorange"] { background: #D9822B; }
 )";
-
-// The mins-per-cue cell offers "" and 1 .. 15.
-class TEtaDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* box = new QComboBox(parent);
-        box->setObjectName(QStringLiteral("timeestimateeditor"));
-        box->setAccessibleName(QStringLiteral("Mins p/Cue"));
-        box->addItem(QString());
-        for (int m = 1; m <= 15; ++m)
-            box->addItem(QString::number(m));
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* box = static_cast<QComboBox*>(editor);
-        const int i = box->findText(index.data(Qt::EditRole).toString());
-        box->setCurrentIndex(i < 0 ? 0 : i);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
-    }
-};
 
 void SetButtonStyle(QPushButton* button, const QString& style) {
     button->setProperty("stylename", style);
@@ -180,7 +161,7 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     setStyleSheet(QString::fromUtf8(WindowStyle));
     setAttribute(Qt::WA_StyledBackground);
 
-    gridModel = new TTrackGridModel(session, this);
+    gridModel = new TTrackGridModel(session, *data.History, this);
     sortModel = new QSortFilterProxyModel(this);
     sortModel->setSourceModel(gridModel);
     sortModel->setSortRole(SortRole);
@@ -191,6 +172,9 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     CreateActions();
     CreateControls();
     SubscribeToModel();
+    // Undo and redo of a track field: the grid redraws the row (the ETA has no event of its own).
+    connect(data.History.get(), &TEditHistory::TrackChanged, this,
+            [this](int track) { gridModel->RefreshTrack(track); });
 
     actionTimer = new QTimer(this);
     actionTimer->setInterval(100);
@@ -245,13 +229,14 @@ void TMainForm::CreateActions() {
     actnPrefs = MakeAction("actnPrefs", "&Prefs...", QKeySequence(Qt::CTRL | Qt::Key_P),
                            "Set the various Text / Excel / PDF / MIDI export preferences",
                            &TMainForm::actnPrefsExecute);
-    // The Pro Tools commands arrive with the remote control; until then they do nothing.
     actnProToolsCreatePTRegions =
         MakeAction("actnProToolsCreatePTRegions", "Create PT &Regions", QKeySequence(Qt::CTRL | Qt::Key_R),
-                   "Create region groups of cues of current track on the selected Pro Tools track", nullptr);
+                   "Create region groups of cues of current track on the selected Pro Tools track",
+                   &TMainForm::actnProToolsCreatePTRegionsExecute);
     actnProToolsCreatePTMarkers =
         MakeAction("actnProToolsCreatePTMarkers", "Create PT &Markers", QKeySequence(Qt::CTRL | Qt::Key_M),
-                   "Create Markers of cues of current track in Pro Tools", nullptr);
+                   "Create Markers of cues of current track in Pro Tools",
+                   &TMainForm::actnProToolsCreatePTMarkersExecute);
     actnSelectionAll = MakeAction("actnSelectionAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A),
                                   "Check all tracks in the track grid", &TMainForm::actnSelectionAllExecute);
     actnSelectionNone =
@@ -265,8 +250,7 @@ void TMainForm::CreateActions() {
     actnSelectionToggle = MakeAction(
         "actnSelectionToggle", "Select &Toggle", QKeySequence(Qt::CTRL | Qt::Key_T),
         "Toggle the Check status of all tracks in the track grid", &TMainForm::actnSelectionToggleExecute);
-    actnProToolsCreatePTRegions->setVisible(false);
-    actnProToolsCreatePTMarkers->setVisible(false);
+    data.History->AddUndoActions(this);
 }
 
 QPushButton* TMainForm::ActionButton(const char* name, QAction* action) {
@@ -317,9 +301,11 @@ void TMainForm::CreateControls() {
         plainButton("PTControlButton", "Pro Tools Remote",
                     "Somewhat clunky control of Pro Tools for creating / editing / reviewing clips "
                     "and regions groups in Pro Tools");
-    // The cue window and the remote control arrive with their own windows.
+    // Enabled once their windows exist.
     ClipsCuesButton->setEnabled(false);
     PTControlButton->setEnabled(false);
+    connect(ClipsCuesButton, &QPushButton::clicked, this, &TMainForm::ClipsCuesButtonClick);
+    connect(PTControlButton, &QPushButton::clicked, this, &TMainForm::PTControlButtonClick);
     VersionButton = plainButton("VersionButton", QString(),
                                 "Click this button to go to the website to obtain the latest version");
     VersionButton->setAccessibleName(QStringLiteral("Version"));
@@ -346,7 +332,11 @@ void TMainForm::CreateControls() {
     // Track grid.
     TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
     TrackGrid->setModel(sortModel);
-    TrackGrid->setItemDelegateForColumn(ColTimeEstimate, new TEtaDelegate(TrackGrid));
+    // The mins-per-cue cell offers "" and 1 .. 15.
+    TrackGrid->setItemDelegateForColumn(ColTimeEstimate,
+                                        new TChoiceDelegate(TChoiceDelegate::EmptyAndNumbers(15),
+                                                            QStringLiteral("timeestimateeditor"),
+                                                            QStringLiteral("Mins p/Cue"), false, TrackGrid));
     TrackGrid->setSortingEnabled(true);
     TrackGrid->setShowGrid(false);
     TrackGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -589,7 +579,8 @@ void TMainForm::UnlockControls() {
     locked = false;
     ScenesButton->setEnabled(true);
     TrackGrid->setEnabled(true);
-    // The cue window and the remote control arrive with their own windows.
+    ClipsCuesButton->setEnabled(cuesForm);
+    PTControlButton->setEnabled(controlForm);
     UpdateActions();
 }
 
@@ -642,6 +633,7 @@ void TMainForm::ClearInfoPanel() {
 }
 
 void TMainForm::RefreshSessionView() {
+    if (cuesForm) cuesForm->ResetTrack();
     if (scenesForm) scenesForm->RefreshScenes();
     // A new session shows its tracks in their own order.
     TrackGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -711,6 +703,9 @@ void TMainForm::OpenSessionFile(const QString& path) {
         failure = QString::fromLocal8Bit(e.what());
     }
     statuslabel->setToolTip(failure);
+    // A load that replaced the model (even one that failed after clearing it) leaves it unmodified: the
+    // history starts again. A declined or refused one leaves the model and its edits as they were.
+    if (!session.Modified) data.History->Reset();
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
@@ -730,6 +725,7 @@ bool TMainForm::Backup() {
     if (chosen.isEmpty()) return false;
     LastOutputFolder = QFileInfo(chosen).absolutePath();
     WriteJSONBackup(session, BackupFilePath(chosen));
+    data.History->Stack().setClean();
     return true;
 }
 
@@ -777,6 +773,53 @@ void TMainForm::StatusLabelClick() {
 void TMainForm::ScenesButtonClick() {
     if (!scenesForm) return;
     scenesForm->setVisible(!scenesForm->isVisible());
+}
+
+void TMainForm::SetCuesForm(TCuesForm* form) {
+    cuesForm = form;
+    ClipsCuesButton->setEnabled(!locked);
+    // The cue window follows the grid's current row while it is shown.
+    connect(this, &TMainForm::SelectedTrackChanged, form, [this](int track) {
+        if (cuesForm && cuesForm->isVisible() && track >= 0)
+            cuesForm->ShowTrack(track, TrackGrid->currentIndex().row() + 1);
+    });
+}
+
+void TMainForm::SetControlForm(TControlForm* form) {
+    controlForm = form;
+    PTControlButton->setEnabled(!locked);
+}
+
+void TMainForm::MoveTrackSelection(int delta) {
+    const QModelIndex current = TrackGrid->currentIndex();
+    const int row = (current.isValid() ? current.row() : 0) + delta;
+    if (row < 0 || row >= sortModel->rowCount()) return;
+    TrackGrid->setCurrentIndex(sortModel->index(row, current.isValid() ? current.column() : ColTrackName));
+}
+
+void TMainForm::ClipsCuesButtonClick() {
+    if (!cuesForm) return;
+    if (cuesForm->isVisible()) {
+        cuesForm->hide();
+        return;
+    }
+    cuesForm->show();
+    if (GridRowCount() > 1 && SelectedTrack() >= 0)
+        cuesForm->ShowTrack(SelectedTrack(), TrackGrid->currentIndex().row() + 1);
+}
+
+void TMainForm::PTControlButtonClick() {
+    if (controlForm) controlForm->setVisible(!controlForm->isVisible());
+}
+
+void TMainForm::actnProToolsCreatePTRegionsExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateADRRegionGroups(RegionsForTrack(session, track));
+}
+
+void TMainForm::actnProToolsCreatePTMarkersExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateMarkers(MarkersForTrack(session, track));
 }
 
 void TMainForm::VersionButtonClick() {

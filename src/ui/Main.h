@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the track grid, the session's information panel and every main command.
 
+#include "FormCues.h"
 #include "UiRules.h"
 
 #include <QKeySequence>
@@ -20,6 +21,7 @@ class QTimer;
 class TOrnPTData;
 class TPTSessionData;
 class TScenesForm;
+class TControlForm;
 class TTrackGridModel;
 class TVersionCheck;
 class Texportprogressform;
@@ -38,7 +40,7 @@ struct TMainDialogs {
 };
 TMainDialogs PlatformDialogs();
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public ICuesHost {
     Q_OBJECT
   public:
     explicit TMainForm(TOrnPTData& data, QWidget* parent = nullptr);
@@ -47,6 +49,11 @@ class TMainForm : public QWidget {
     // The windows created after this one at start-up.
     void SetPreferencesForm(Tpreferencesform* form);
     void SetScenesForm(TScenesForm* form);
+    void SetCuesForm(TCuesForm* form);
+    void SetControlForm(TControlForm* form);
+
+    // The cue window's "<" and ">": moves the grid's current row.
+    void MoveTrackSelection(int delta) override;
 
     TMainDialogs Dialogs = PlatformDialogs();
 
@@ -95,6 +102,10 @@ class TMainForm : public QWidget {
     void actnSelectionToggleExecute();
     void StatusLabelClick();
     void ScenesButtonClick();
+    void ClipsCuesButtonClick();
+    void PTControlButtonClick();
+    void actnProToolsCreatePTRegionsExecute();
+    void actnProToolsCreatePTMarkersExecute();
     void VersionButtonClick();
 
   protected:
@@ -125,6 +136,8 @@ class TMainForm : public QWidget {
     TVersionCheck* versionCheck = nullptr;
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
+    QPointer<TCuesForm> cuesForm;
+    QPointer<TControlForm> controlForm;
     bool locked = false;
     TStatus status;
 

@@ -1,5 +1,6 @@
 #include "TrackGrid.h"
 
+#include "EditHistory.h"
 #include "UiRules.h"
 
 #include <QColor>
@@ -41,8 +42,8 @@ int TrackColumnWidth(int column) {
     return Widths[column];
 }
 
-TTrackGridModel::TTrackGridModel(TPTSessionData& session, QObject* parent)
-    : QAbstractTableModel(parent), session(session) {}
+TTrackGridModel::TTrackGridModel(TPTSessionData& session, TEditHistory& history, QObject* parent)
+    : QAbstractTableModel(parent), session(session), history(history) {}
 
 void TTrackGridModel::SetTrackCount(int count) {
     beginResetModel();
@@ -182,16 +183,16 @@ bool TTrackGridModel::setData(const QModelIndex& index, const QVariant& value, i
         const QString text = value.toString();
         switch (col) {
         case ColTrackName:
-            session.SetTrackCharacter(t, text);
+            history.SetTrackCharacter(t, text);
             break;
         case ColActor:
-            session.SetTrackActor(t, text);
+            history.SetTrackActor(t, text);
             break;
         case ColAdrTag:
-            session.SetTrackTag(t, text);
+            history.SetTrackTag(t, text);
             break;
         case ColTimeEstimate:
-            session.SetTrackETA(t, text);
+            history.SetTrackETA(t, text);
             break;
         default:
             return false;
