@@ -26,9 +26,10 @@ ELooplineError TooManyRows() {
 }
 
 ELooplineError TooManyColumns(int64_t column) {
-    return ELooplineError(QString("the sheet has a value in column %1, beyond the %2 columns a cue list can have")
-                              .arg(column + 1)
-                              .arg(MaxSheetColumns));
+    return ELooplineError(
+        QString("the sheet has a value in column %1, beyond the %2 columns a cue list can have")
+            .arg(column + 1)
+            .arg(MaxSheetColumns));
 }
 
 class TSheetBuilder {
@@ -116,7 +117,8 @@ class TZip {
     explicit TZip(const QByteArray& bytes) {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        zip_source_t* src =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
         if (src) {
             archive = zip_open_from_source(src, ZIP_RDONLY, &error);
             if (!archive) zip_source_free(src);
@@ -130,9 +132,11 @@ class TZip {
                 if (bytes.contains(QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e", 31)))
                     throw ELooplineError("the workbook is encrypted (password-protected); save it without a "
                                          "password and import it again");
-                throw ELooplineError("the file is an Excel 97-2003 workbook, not an .xlsx; rename it to .xls");
+                throw ELooplineError(
+                    "the file is an Excel 97-2003 workbook, not an .xlsx; rename it to .xls");
             }
-            if (code == ZIP_ER_NOZIP) throw ELooplineError("not an .xlsx workbook (the file is not a zip archive)");
+            if (code == ZIP_ER_NOZIP)
+                throw ELooplineError("not an .xlsx workbook (the file is not a zip archive)");
             throw ELooplineError("the workbook's zip archive is damaged or truncated (" + why + ")");
         }
         zip_error_fini(&error);
@@ -143,7 +147,9 @@ class TZip {
     TZip(const TZip&) = delete;
     TZip& operator=(const TZip&) = delete;
 
-    bool Has(const QString& name) const { return zip_name_locate(archive, name.toUtf8().constData(), 0) >= 0; }
+    bool Has(const QString& name) const {
+        return zip_name_locate(archive, name.toUtf8().constData(), 0) >= 0;
+    }
 
     // The uncompressed part, never more than MaxXlsxPartBytes whatever the directory claims.
     QByteArray Read(const QString& name) const {
@@ -156,7 +162,9 @@ class TZip {
             throw ELooplineError("the workbook is encrypted (password-protected)");
         if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxXlsxPartBytes)) throw TooLarge(name);
         zip_file_t* f = zip_fopen(archive, n.constData(), 0);
-        if (!f) throw ELooplineError(QString("cannot open the part \"%1\" (%2)").arg(name, zip_strerror(archive)));
+        if (!f)
+            throw ELooplineError(
+                QString("cannot open the part \"%1\" (%2)").arg(name, zip_strerror(archive)));
         QByteArray out;
         out.reserve(qsizetype(std::min<zip_uint64_t>(st.size, 1 << 24)));
         char buffer[1 << 16];
@@ -165,8 +173,7 @@ class TZip {
             if (got < 0) {
                 const QString why = QString::fromUtf8(zip_file_strerror(f));
                 zip_fclose(f);
-                throw ELooplineError(
-                    QString("the part \"%1\" is damaged or truncated (%2)").arg(name, why));
+                throw ELooplineError(QString("the part \"%1\" is damaged or truncated (%2)").arg(name, why));
             }
             if (got == 0) break;
             if (out.size() + got > MaxXlsxPartBytes) {
@@ -181,9 +188,10 @@ class TZip {
 
   private:
     static ELooplineError TooLarge(const QString& name) {
-        return ELooplineError(QString("the part \"%1\" unpacks to more than %2 MB, the limit for a workbook part")
-                                  .arg(name)
-                                  .arg(MaxXlsxPartBytes / (1024 * 1024)));
+        return ELooplineError(
+            QString("the part \"%1\" unpacks to more than %2 MB, the limit for a workbook part")
+                .arg(name)
+                .arg(MaxXlsxPartBytes / (1024 * 1024)));
     }
     zip_t* archive = nullptr;
 };
@@ -191,8 +199,9 @@ class TZip {
 void ParseXml(pugi::xml_document& doc, QByteArray& bytes, const QString& part, unsigned options) {
     const pugi::xml_parse_result r = doc.load_buffer_inplace(bytes.data(), size_t(bytes.size()), options);
     if (!r)
-        throw ELooplineError(
-            QString("the part \"%1\" is not well-formed XML (%2 at byte %3)").arg(part, r.description()).arg(r.offset));
+        throw ELooplineError(QString("the part \"%1\" is not well-formed XML (%2 at byte %3)")
+                                 .arg(part, r.description())
+                                 .arg(r.offset));
 }
 
 // "xl/worksheets/sheet1.xml" from a relationship target relative to "xl/".
@@ -216,19 +225,32 @@ enum TNumberKind { nkGeneral, nkDateTime };
 
 QString BuiltinDateFormat(int id) {
     switch (id) {
-    case 14: return "mm-dd-yy";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return "h:mm AM/PM";
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
-    case 22: return "m/d/yy h:mm";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mm:ss.0";
-    default: return {};
+    case 14:
+        return "mm-dd-yy";
+    case 15:
+        return "d-mmm-yy";
+    case 16:
+        return "d-mmm";
+    case 17:
+        return "mmm-yy";
+    case 18:
+        return "h:mm AM/PM";
+    case 19:
+        return "h:mm:ss AM/PM";
+    case 20:
+        return "h:mm";
+    case 21:
+        return "h:mm:ss";
+    case 22:
+        return "m/d/yy h:mm";
+    case 45:
+        return "mm:ss";
+    case 46:
+        return "[h]:mm:ss";
+    case 47:
+        return "mm:ss.0";
+    default:
+        return {};
     }
 }
 
@@ -417,7 +439,9 @@ TStyles ReadStyles(const TZip& zip, const QString& part) {
     const pugi::xml_node root = doc.first_child();
     QHash<int, QString> custom;
     for (pugi::xml_node f = Child(root, "numFmts").first_child(); f; f = f.next_sibling())
-        if (Is(f, "numFmt")) custom.insert(f.attribute("numFmtId").as_int(), QString::fromUtf8(f.attribute("formatCode").value()));
+        if (Is(f, "numFmt"))
+            custom.insert(f.attribute("numFmtId").as_int(),
+                          QString::fromUtf8(f.attribute("formatCode").value()));
     for (pugi::xml_node xf = Child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
         if (!Is(xf, "xf")) continue;
         const int id = xf.attribute("numFmtId").as_int();
@@ -473,8 +497,9 @@ TSheet ReadXlsx(const QByteArray& bytes) {
     if (stringsPart.isEmpty()) stringsPart = "xl/sharedStrings.xml";
     if (stylesPart.isEmpty()) stylesPart = "xl/styles.xml";
     if (sheetPart.isEmpty() || !zip.Has(sheetPart))
-        throw ELooplineError(zip.Has("[Content_Types].xml") ? "the workbook has no worksheet"
-                                                            : "not an .xlsx workbook (no workbook part in the zip)");
+        throw ELooplineError(zip.Has("[Content_Types].xml")
+                                 ? "the workbook has no worksheet"
+                                 : "not an .xlsx workbook (no workbook part in the zip)");
 
     QStringList shared;
     if (zip.Has(stringsPart)) {
@@ -522,10 +547,11 @@ TSheet ReadXlsx(const QByteArray& bytes) {
                 if (type == "s") {
                     const long long i = v.text().as_llong(-1);
                     if (i < 0 || i >= shared.size())
-                        throw ELooplineError(QString("cell %1 refers to shared string %2, but the workbook has %3")
-                                                 .arg(QString::fromUtf8(ref))
-                                                 .arg(i)
-                                                 .arg(shared.size()));
+                        throw ELooplineError(
+                            QString("cell %1 refers to shared string %2, but the workbook has %3")
+                                .arg(QString::fromUtf8(ref))
+                                .arg(i)
+                                .arg(shared.size()));
                     text = shared[qsizetype(i)];
                 } else if (type == "b") {
                     text = std::strcmp(value, "1") == 0 ? "TRUE" : "FALSE";
@@ -537,7 +563,8 @@ TSheet ReadXlsx(const QByteArray& bytes) {
                     const int style = c.attribute("s").as_int(0);
                     if (!ok)
                         text = QString::fromUtf8(value);
-                    else if (style >= 0 && style < styles.DateFormats.size() && !styles.DateFormats[style].isEmpty())
+                    else if (style >= 0 && style < styles.DateFormats.size() &&
+                             !styles.DateFormats[style].isEmpty())
                         text = FormatDateTime(number, styles.DateFormats[style], styles.Date1904);
                     else
                         text = FormatNumber(number);
@@ -588,16 +615,24 @@ TSheet ReadXlsx(const QByteArray& bytes) {
 namespace {
 QString FreeXLError(int code) {
     switch (code) {
-    case FREEXL_FILE_NOT_FOUND: return "the file cannot be opened";
-    case FREEXL_INSUFFICIENT_MEMORY: return "not enough memory";
+    case FREEXL_FILE_NOT_FOUND:
+        return "the file cannot be opened";
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return "not enough memory";
     case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE: return "not an Excel 97-2003 workbook (no compound-file header)";
+    case FREEXL_CFBF_INVALID_SIGNATURE:
+        return "not an Excel 97-2003 workbook (no compound-file header)";
     case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR: return "the file is truncated";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return "the file holds no workbook stream";
-    case FREEXL_UNSUPPORTED_CHARSET: return "the workbook's code page is not supported";
-    case FREEXL_CRAFTED_FILE: return "the workbook is damaged";
-    default: return QString("FreeXL refuses the workbook (error %1)").arg(code);
+    case FREEXL_CFBF_SEEK_ERROR:
+        return "the file is truncated";
+    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
+        return "the file holds no workbook stream";
+    case FREEXL_UNSUPPORTED_CHARSET:
+        return "the workbook's code page is not supported";
+    case FREEXL_CRAFTED_FILE:
+        return "the workbook is damaged";
+    default:
+        return QString("FreeXL refuses the workbook (error %1)").arg(code);
     }
 }
 } // namespace
@@ -628,14 +663,21 @@ TSheet ReadXls(const QString& path) {
             if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) continue;
             QString text;
             switch (cell.type) {
-            case FREEXL_CELL_INT: text = QString::number(cell.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: text = FormatNumber(cell.value.double_value); break;
+            case FREEXL_CELL_INT:
+                text = QString::number(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = FormatNumber(cell.value.double_value);
+                break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: text = QString::fromUtf8(cell.value.text_value); break;
-            default: break;
+            case FREEXL_CELL_TIME:
+                text = QString::fromUtf8(cell.value.text_value);
+                break;
+            default:
+                break;
             }
             out.Set(r, c, text);
         }

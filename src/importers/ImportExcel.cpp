@@ -9,7 +9,8 @@
 #include <algorithm>
 
 const QStringList& ExcelColumnTypeNames() {
-    static const QStringList names = {"Column Type", "CHARACTER", "ACTOR", "TAG", "IN-TC", "OUT-TC", "TEXT", "NOTES"};
+    static const QStringList names = {"Column Type", "CHARACTER", "ACTOR", "TAG",
+                                      "IN-TC",       "OUT-TC",    "TEXT",  "NOTES"};
     return names;
 }
 
@@ -42,7 +43,8 @@ int32_t FindExcelRate(const QString& text) {
     const QString t = text.trimmed();
     const QList<TExcelRate>& rates = ExcelFrameRates();
     for (int32_t i = 0; i < rates.size(); ++i)
-        if (t.compare(rates[i].Option, Qt::CaseInsensitive) == 0 || t.compare(rates[i].Name, Qt::CaseInsensitive) == 0)
+        if (t.compare(rates[i].Option, Qt::CaseInsensitive) == 0 ||
+            t.compare(rates[i].Name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -127,10 +129,12 @@ TColumnType ProposeColumnType(const QString& title) {
     // A title with more words ("Dialogue (English)", "TC In 2"): its first word that names a type.
     for (const QString& w : words.split(u' ', Qt::SkipEmptyParts)) {
         static const QHash<QString, TColumnType> single = {
-            {"character", ctCharacter}, {"role", ctCharacter}, {"actor", ctActor},  {"talent", ctActor},
-            {"in", ctInTC},             {"start", ctInTC},     {"out", ctOutTC},    {"end", ctOutTC},
-            {"dialogue", ctText},       {"dialog", ctText},    {"line", ctText},    {"text", ctText},
-            {"note", ctNotes},          {"notes", ctNotes},    {"comment", ctNotes}, {"comments", ctNotes},
+            {"character", ctCharacter}, {"role", ctCharacter}, {"actor", ctActor},
+            {"talent", ctActor},        {"in", ctInTC},        {"start", ctInTC},
+            {"out", ctOutTC},           {"end", ctOutTC},      {"dialogue", ctText},
+            {"dialog", ctText},         {"line", ctText},      {"text", ctText},
+            {"note", ctNotes},          {"notes", ctNotes},    {"comment", ctNotes},
+            {"comments", ctNotes},
         };
         if (auto it = single.find(w); it != single.end()) return *it;
     }
@@ -156,8 +160,9 @@ std::optional<TTimecode> ReadCellTimecode(const QString& text) {
                 fields.append(digits.toInt());
                 digits.clear();
                 const QString rest = t.mid(i + 1);
-                if (rest.isEmpty() || rest.size() > 2 ||
-                    !std::all_of(rest.begin(), rest.end(), [](QChar d) { return d.isDigit() && d.unicode() < 128; }))
+                if (rest.isEmpty() || rest.size() > 2 || !std::all_of(rest.begin(), rest.end(), [](QChar d) {
+                        return d.isDigit() && d.unicode() < 128;
+                    }))
                     return std::nullopt;
                 break;
             }
@@ -237,7 +242,8 @@ TColumnMapping ProposeMapping(const TSheet& sheet) {
             if (!tc) continue;
             maxFrame = std::max(maxFrame, tc->Frames);
             semicolon = semicolon || cell.contains(u';');
-            if (column == inColumn && (!earliest || TimecodeToText(*tc) < TimecodeToText(*earliest))) earliest = tc;
+            if (column == inColumn && (!earliest || TimecodeToText(*tc) < TimecodeToText(*earliest)))
+                earliest = tc;
         }
     }
     if (rate < 0) {
@@ -262,7 +268,8 @@ QString MappingProblem(const TColumnMapping& mapping) {
         if (mapping.Types.count(TColumnType(t)) > 1)
             return QString("more than one column is %1").arg(ExcelColumnTypeNames()[t]);
     if (!mapping.Types.contains(ctInTC)) return "no column is IN-TC";
-    if (mapping.RateIndex < 0 || mapping.RateIndex >= ExcelFrameRates().size()) return "no frame rate is chosen";
+    if (mapping.RateIndex < 0 || mapping.RateIndex >= ExcelFrameRates().size())
+        return "no frame rate is chosen";
     if (!ReadCellTimecode(mapping.StartTC))
         return QString("the start timecode \"%1\" is not HH:MM:SS:FF").arg(mapping.StartTC);
     return {};
@@ -295,15 +302,17 @@ QString ComposeExcelTrackName(const QString& character, const QString& tag, cons
     return name;
 }
 
-TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping, const QString& fallbackCharacter,
-                              bool mergeByCharacter) {
+TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping,
+                              const QString& fallbackCharacter, bool mergeByCharacter) {
     TExcelConversion out;
     const TExcelRate& rate = ExcelFrameRates().at(mapping.RateIndex);
     const int32_t framesPerSecond = RoundHalfEven(rate.FrameRate);
     auto column = [&](TColumnType t) { return int32_t(mapping.Types.indexOf(t)); };
-    const int32_t cChar = column(ctCharacter), cActor = column(ctActor), cTag = column(ctTag), cIn = column(ctInTC),
-                  cOut = column(ctOutTC), cText = column(ctText), cNotes = column(ctNotes);
-    const QString headerIn = mapping.HeaderRow >= 0 ? sheet.Cell(mapping.HeaderRow, cIn).trimmed() : QString();
+    const int32_t cChar = column(ctCharacter), cActor = column(ctActor), cTag = column(ctTag),
+                  cIn = column(ctInTC), cOut = column(ctOutTC), cText = column(ctText),
+                  cNotes = column(ctNotes);
+    const QString headerIn =
+        mapping.HeaderRow >= 0 ? sheet.Cell(mapping.HeaderRow, cIn).trimmed() : QString();
 
     struct TRowClip {
         int32_t frames;
@@ -323,7 +332,10 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
             return std::nullopt;
         }
         if (tc->Frames >= framesPerSecond) {
-            why = QString("has frame %1, beyond the %2 frames of %3").arg(tc->Frames).arg(framesPerSecond).arg(rate.Name);
+            why = QString("has frame %1, beyond the %2 frames of %3")
+                      .arg(tc->Frames)
+                      .arg(framesPerSecond)
+                      .arg(rate.Name);
             return std::nullopt;
         }
         return tc;
@@ -341,7 +353,8 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         if (inCell.isEmpty()) {
             // Blank rows and headings are not cues; a line of dialogue without a start is worth a word.
             if (!text.isEmpty())
-                problem(r, trackName, QString("row %1 has no IN-TC (cell %2 is empty)").arg(r + 1).arg(CellName(r, cIn)),
+                problem(r, trackName,
+                        QString("row %1 has no IN-TC (cell %2 is empty)").arg(r + 1).arg(CellName(r, cIn)),
                         text);
             continue;
         }
@@ -349,7 +362,8 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         QString why;
         const auto in = readTC(inCell, why);
         if (!in) {
-            problem(r, trackName, QString("row %1: IN-TC cell %2 %3").arg(r + 1).arg(CellName(r, cIn), why), inCell);
+            problem(r, trackName, QString("row %1: IN-TC cell %2 %3").arg(r + 1).arg(CellName(r, cIn), why),
+                    inCell);
             continue;
         }
 
@@ -374,7 +388,9 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
                 }
             } else {
                 problem(r, trackName,
-                        QString("row %1: OUT-TC cell %2 %3; the cue has no length").arg(r + 1).arg(CellName(r, cOut), why),
+                        QString("row %1: OUT-TC cell %2 %3; the cue has no length")
+                            .arg(r + 1)
+                            .arg(CellName(r, cOut), why),
                         outCell);
             }
         }
