@@ -135,7 +135,7 @@ class TZip {
                 throw ELooplineError(
                     "the file is an Excel 97-2003 workbook, not an .xlsx; rename it to .xls");
             }
-            if (code == ZIP_ER_NOZIP)
+            if (code == ZIP_ER_NOZIP && !bytes.startsWith("PK\x03\x04"))
                 throw ELooplineError("not an .xlsx workbook (the file is not a zip archive)");
             throw ELooplineError("the workbook's zip archive is damaged or truncated (" + why + ")");
         }

@@ -151,9 +151,8 @@ std::optional<TTimecode> ReadCellTimecode(const QString& text) {
         const QChar c = t[i];
         if (c.isDigit() && c.unicode() < 128) {
             digits += c;
-            if (digits.size() > 2 && fields.size() < 4 && separators > 0) return std::nullopt;
         } else if (c == u':' || c == u';' || c == u'.' || c == u',') {
-            if (digits.isEmpty()) return std::nullopt;
+            if (digits.isEmpty() || digits.size() > 2) return std::nullopt;
             if (fields.size() == 3) {
                 // Pro Tools subframes after the frames: "01:00:00:00.45".
                 if (c != u'.' || separators != 3) return std::nullopt;
