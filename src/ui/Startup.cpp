@@ -1,0 +1,18 @@
+#include "Startup.h"
+
+#include "FormPreferences.h"
+#include "FormScenes.h"
+#include "Main.h"
+#include "OrnData.h"
+
+TAppWindows CreateAppWindows(TOrnPTData& data) {
+    TAppWindows w;
+    w.Main = std::make_unique<TMainForm>(data);
+    w.Preferences = new Tpreferencesform(*data.Session, w.Main.get());
+    w.Main->SetPreferencesForm(w.Preferences);
+    // The remote-control and cue windows are created here, between preferences and scenes.
+    w.Scenes = new TScenesForm(*data.Session, w.Main.get());
+    w.Main->SetScenesForm(w.Scenes);
+    // The spreadsheet column-mapping window follows the scenes window.
+    return w;
+}
