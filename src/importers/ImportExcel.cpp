@@ -317,7 +317,11 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         int32_t frames;
         TExcelClipData clip;
     };
+    struct TTrackParts {
+        QString character, tag, actor;
+    };
     QHash<QString, int32_t> trackOf;
+    QList<TTrackParts> parts;
     QList<QList<TRowClip>> clips;
 
     auto problem = [&](int32_t row, const QString& track, const QString& text, const QString& cell) {
@@ -406,15 +410,14 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
             TExcelTrackData track;
             track.Name = trackName;
             out.Tracks.append(track);
+            parts.append({character, tag, actor});
             clips.append(QList<TRowClip>());
         } else if (mergeByCharacter) {
-            // The track takes the tag and actor of the first of its rows that has them.
-            TExcelTrackData& track = out.Tracks[*it];
-            TTrackData parsed;
-            InitTrackFromName(parsed, track.Name);
-            const QString t = parsed.Tag.isEmpty() ? tag : parsed.Tag;
-            const QString a = parsed.Actor.isEmpty() ? actor : parsed.Actor;
-            track.Name = ComposeExcelTrackName(parsed.Character, t, a);
+            // The track takes the tag and actor of the first of its rows that have them.
+            TTrackParts& p = parts[*it];
+            if (p.tag.isEmpty()) p.tag = tag;
+            if (p.actor.isEmpty()) p.actor = actor;
+            out.Tracks[*it].Name = ComposeExcelTrackName(p.character, p.tag, p.actor);
         }
         clips[*it].append({startFrames, clip});
     }

@@ -20,6 +20,7 @@ class QTimer;
 class TOrnPTData;
 class TPTSessionData;
 class TScenesForm;
+class TImportExcelForm;
 class TTrackGridModel;
 class TVersionCheck;
 class Texportprogressform;
@@ -47,6 +48,7 @@ class TMainForm : public QWidget {
     // The windows created after this one at start-up.
     void SetPreferencesForm(Tpreferencesform* form);
     void SetScenesForm(TScenesForm* form);
+    void SetImportExcelForm(TImportExcelForm* form);
 
     TMainDialogs Dialogs = PlatformDialogs();
 
@@ -122,6 +124,7 @@ class TMainForm : public QWidget {
     TVersionCheck* versionCheck = nullptr;
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
+    QPointer<TImportExcelForm> importExcelForm;
     bool locked = false;
     bool fillingPanel = false;
     TStatus status;

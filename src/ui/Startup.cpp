@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "FormImportExcel.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
 #include "Main.h"
@@ -13,6 +14,7 @@ TAppWindows CreateAppWindows(TOrnPTData& data) {
     // The remote-control and cue windows are created here, between preferences and scenes.
     w.Scenes = new TScenesForm(*data.Session, w.Main.get());
     w.Main->SetScenesForm(w.Scenes);
-    // The spreadsheet column-mapping window follows the scenes window.
+    w.ImportExcel = new TImportExcelForm(w.Main.get());
+    w.Main->SetImportExcelForm(w.ImportExcel);
     return w;
 }

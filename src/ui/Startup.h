@@ -6,6 +6,7 @@
 class TOrnPTData;
 class TMainForm;
 class TScenesForm;
+class TImportExcelForm;
 class Tpreferencesform;
 
 struct TAppWindows {
@@ -13,6 +14,7 @@ struct TAppWindows {
     // Owned by the main window.
     Tpreferencesform* Preferences = nullptr;
     TScenesForm* Scenes = nullptr;
+    TImportExcelForm* ImportExcel = nullptr;
 };
 
 // The main window first, then the secondary windows it shows; no version request yet.
