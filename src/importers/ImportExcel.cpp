@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <tuple>
 
 const QStringList& ExcelColumnTypeNames() {
     static const QStringList names = {"Column Type", "CHARACTER", "ACTOR", "TAG",
@@ -142,50 +143,40 @@ TColumnType ProposeColumnType(const QString& title) {
 }
 
 std::optional<TTimecode> ReadCellTimecode(const QString& text) {
-    QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 16) return std::nullopt;
-    QList<int32_t> fields;
-    QString digits;
-    int separators = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
-        } else if (c == u':' || c == u';' || c == u'.' || c == u',') {
-            if (digits.isEmpty() || digits.size() > 2) return std::nullopt;
-            if (fields.size() == 3) {
-                // Pro Tools subframes after the frames: "01:00:00:00.45".
-                if (c != u'.' || separators != 3) return std::nullopt;
-                fields.append(digits.toInt());
-                digits.clear();
-                const QString rest = t.mid(i + 1);
-                if (rest.isEmpty() || rest.size() > 2 || !std::all_of(rest.begin(), rest.end(), [](QChar d) {
-                        return d.isDigit() && d.unicode() < 128;
-                    }))
-                    return std::nullopt;
-                break;
-            }
-            fields.append(digits.toInt());
-            digits.clear();
-            ++separators;
-        } else {
+    qsizetype i = 0, n = text.size();
+    while (i < n && text[i].isSpace())
+        ++i;
+    while (n > i && text[n - 1].isSpace())
+        --n;
+    if (n == i || n - i > 16) return std::nullopt;
+    int32_t fields[5] = {0, 0, 0, 0, 0};
+    int count = 0, digits = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (++digits > 8) return std::nullopt;
+            fields[count] = fields[count] * 10 + (c - u'0');
+            continue;
+        }
+        const bool separator = c == u':' || c == u';' || c == u'.' || c == u',';
+        // One or two digits a field; only a "." brings the Pro Tools subframes after the frames.
+        if (!separator || digits == 0 || digits > 2 || count == 4 || (count == 3 && c != u'.'))
             return std::nullopt;
-        }
+        ++count;
+        digits = 0;
     }
-    if (!digits.isEmpty()) {
-        if (separators == 0) {
-            if (digits.size() != 8) return std::nullopt;
-            for (int k = 0; k < 4; ++k)
-                fields.append(digits.mid(2 * k, 2).toInt());
-        } else {
-            if (digits.size() > 2) return std::nullopt;
-            fields.append(digits.toInt());
-        }
+    if (count == 0) {
+        if (digits != 8) return std::nullopt; // HHMMSSFF
+        const int32_t v = fields[0];
+        fields[0] = v / 1000000;
+        fields[1] = v / 10000 % 100;
+        fields[2] = v / 100 % 100;
+        fields[3] = v % 100;
+    } else if (digits == 0 || digits > 2 || count < 2) {
+        return std::nullopt;
     }
-    if (fields.size() == 3) fields.append(0);
-    if (fields.size() != 4) return std::nullopt;
     if (fields[1] > 59 || fields[2] > 59) return std::nullopt;
-    return TTimecode{fields[0], fields[1], fields[2], fields[3]};
+    return TTimecode{fields[0], fields[1], fields[2], fields[3]}; // HH:MM:SS leaves frame 0
 }
 
 QString CellName(int32_t row, int32_t column) {
@@ -241,8 +232,8 @@ TColumnMapping ProposeMapping(const TSheet& sheet) {
             if (!tc) continue;
             maxFrame = std::max(maxFrame, tc->Frames);
             semicolon = semicolon || cell.contains(u';');
-            if (column == inColumn && (!earliest || TimecodeToText(*tc) < TimecodeToText(*earliest)))
-                earliest = tc;
+            auto key = [](const TTimecode& t) { return std::tuple(t.Hours, t.Minutes, t.Seconds, t.Frames); };
+            if (column == inColumn && (!earliest || key(*tc) < key(*earliest))) earliest = tc;
         }
     }
     if (rate < 0) {
@@ -294,6 +285,17 @@ QString OneLine(const QString& text) {
 }
 } // namespace
 
+namespace {
+// What makes rows one track: character, tag and actor (or the folded character alone).
+struct TTrackKey {
+    QString character, tag, actor;
+    bool operator==(const TTrackKey&) const = default;
+};
+size_t qHash(const TTrackKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.character, k.tag, k.actor);
+}
+} // namespace
+
 QString ComposeExcelTrackName(const QString& character, const QString& tag, const QString& actor) {
     // The brackets make it an ADR track even without a tag.
     QString name = character + " [" + tag + "]";
@@ -320,7 +322,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
     struct TTrackParts {
         QString character, tag, actor;
     };
-    QHash<QString, int32_t> trackOf;
+    QHash<TTrackKey, int32_t> trackOf;
     QList<TTrackParts> parts;
     QList<QList<TRowClip>> clips;
 
@@ -351,12 +353,12 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         if (character.isEmpty()) character = fallbackCharacter;
         const QString tag = PlainCell(sheet.Cell(r, cTag));
         const QString actor = PlainCell(sheet.Cell(r, cActor));
-        const QString trackName = ComposeExcelTrackName(character, tag, actor);
+        auto trackName = [&] { return ComposeExcelTrackName(character, tag, actor); };
 
         if (inCell.isEmpty()) {
             // Blank rows and headings are not cues; a line of dialogue without a start is worth a word.
             if (!text.isEmpty())
-                problem(r, trackName,
+                problem(r, trackName(),
                         QString("row %1 has no IN-TC (cell %2 is empty)").arg(r + 1).arg(CellName(r, cIn)),
                         text);
             continue;
@@ -365,7 +367,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         QString why;
         const auto in = readTC(inCell, why);
         if (!in) {
-            problem(r, trackName, QString("row %1: IN-TC cell %2 %3").arg(r + 1).arg(CellName(r, cIn), why),
+            problem(r, trackName(), QString("row %1: IN-TC cell %2 %3").arg(r + 1).arg(CellName(r, cIn), why),
                     inCell);
             continue;
         }
@@ -383,14 +385,14 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
                     endFrames = f;
                     clip.EndTC = TimecodeToText(*out);
                 } else {
-                    problem(r, trackName,
+                    problem(r, trackName(),
                             QString("row %1: OUT-TC cell %2 is before the IN-TC; the cue has no length")
                                 .arg(r + 1)
                                 .arg(CellName(r, cOut)),
                             outCell);
                 }
             } else {
-                problem(r, trackName,
+                problem(r, trackName(),
                         QString("row %1: OUT-TC cell %2 %3; the cue has no length")
                             .arg(r + 1)
                             .arg(CellName(r, cOut), why),
@@ -403,12 +405,13 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         composed.Note = PlainCell(sheet.Cell(r, cNotes));
         clip.Name = ComposeClipName(composed);
 
-        const QString key = mergeByCharacter ? character.toCaseFolded() : trackName;
+        const TTrackKey key =
+            mergeByCharacter ? TTrackKey{character.toCaseFolded(), {}, {}} : TTrackKey{character, tag, actor};
         auto it = trackOf.find(key);
         if (it == trackOf.end()) {
             it = trackOf.insert(key, int32_t(out.Tracks.size()));
             TExcelTrackData track;
-            track.Name = trackName;
+            track.Name = trackName();
             out.Tracks.append(track);
             parts.append({character, tag, actor});
             clips.append(QList<TRowClip>());
