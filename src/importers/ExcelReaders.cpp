@@ -221,8 +221,6 @@ QString ResolveTarget(const QString& target) {
 
 // ---- number formats: dates and times shown as a user sees them ----
 
-enum TNumberKind { nkGeneral, nkDateTime };
-
 QString BuiltinDateFormat(int id) {
     switch (id) {
     case 14:
@@ -445,8 +443,7 @@ TStyles ReadStyles(const TZip& zip, const QString& part) {
     for (pugi::xml_node xf = Child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
         if (!Is(xf, "xf")) continue;
         const int id = xf.attribute("numFmtId").as_int();
-        QString code = custom.value(id, BuiltinDateFormat(id));
-        if (!custom.contains(id) && code.isEmpty()) code = QString();
+        const QString code = custom.value(id, BuiltinDateFormat(id));
         styles.DateFormats.append(IsDateFormat(code) ? code : QString());
     }
     return styles;

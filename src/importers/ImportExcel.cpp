@@ -373,6 +373,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         }
 
         TExcelClipData clip;
+        clip.Unmuted = true;
         clip.StartTC = TimecodeToText(*in);
         const int32_t startFrames = TimecodeToFrames(*in, rate.DropFrame, rate.FrameRate);
         int32_t endFrames = startFrames;
@@ -412,6 +413,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
             it = trackOf.insert(key, int32_t(out.Tracks.size()));
             TExcelTrackData track;
             track.Name = trackName();
+            track.Active = track.Visible = true;
             out.Tracks.append(track);
             parts.append({character, tag, actor});
             clips.append(QList<TRowClip>());

@@ -5,6 +5,7 @@
 // so loading, numbering and the exports treat them like any other session.
 
 #include "ImportInterface.h"
+#include "ImportText.h"
 #include "Timecode.h"
 
 #include <QList>
@@ -67,32 +68,10 @@ std::optional<TTimecode> ReadCellTimecode(const QString& text);
 // "E12" for sheet row 11, column 4.
 QString CellName(int32_t row, int32_t column);
 
-struct TExcelClipData {
-    QString Name;
-    bool Unmuted = true;
-    QString StartTC;
-    QString EndTC;
-    QString DurationTC;
-    QString FadeInTC;
-    QString FadeOutTC;
-    uint8_t Kind = ckClip;
-};
-
-struct TExcelTrackData {
-    QString Name;
-    QString Comments;
-    bool Active = true;
-    bool Visible = true;
-    QList<TExcelClipData> Clips;
-};
-
-struct TExcelMarkerData {
-    int16_t Number = 0;
-    QString Location;
-    QString Name;
-    QString Comments;
-};
-
+// The spreadsheet reader's tables have the text reader's shape.
+using TExcelClipData = TTextClipData;
+using TExcelTrackData = TTextTrackData;
+using TExcelMarkerData = TTextMarkerData;
 struct TExcelPluginData {
     QString Name;
 };
