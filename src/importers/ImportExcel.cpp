@@ -449,6 +449,14 @@ bool TOrnEXCEL::Prepare(const QString& name) {
         failure = e.Message;
         return true;
     }
+    const bool empty = std::all_of(sheet.Rows.begin(), sheet.Rows.end(), [](const QStringList& row) {
+        return std::all_of(row.begin(), row.end(),
+                           [](const QString& cell) { return cell.trimmed().isEmpty(); });
+    });
+    if (empty) {
+        failure = "the sheet is empty";
+        return true;
+    }
     mapping = ProposeMapping(sheet);
     return !host || host->MapColumns(name, sheet, mapping);
 }

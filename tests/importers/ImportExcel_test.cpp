@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
             [] { return MinimalXlsx("<sheetData><row><c t=\"s\"><v>5</v></c></row></sheetData>", "<si/>"); },
             "shared string 5"},
         TBadCase{"BadXml", ".xlsx", [] { return MinimalXlsx("<sheetData><row>"); }, "not well-formed XML"},
+        TBadCase{"EmptyCsv", ".csv", [] { return QByteArray("\n\n"); }, "the sheet is empty"},
         TBadCase{"NoSheet", ".xlsx",
                  [] {
                      return ZipParts({{"[Content_Types].xml", "<Types/>"}});
