@@ -571,8 +571,11 @@ TSheet ReadXlsx(const QByteArray& bytes) {
         }
     }
 
-    // A merged range shows its first cell's value across the range.
+    // A merged range shows its first cell's value across the range. Ranges are cut to the rows
+    // that hold data, and their cells are counted so that overlapping huge ranges cannot run away.
     TSheet sheet = out.Take();
+    constexpr int64_t MaxMergedCells = 4000000;
+    int64_t mergedCells = 0;
     for (pugi::xml_node m = Child(Child(worksheet, "mergeCells"), "mergeCell"); m; m = m.next_sibling()) {
         const QStringList ends = QString::fromUtf8(m.attribute("ref").value()).split(u':');
         if (ends.size() != 2) continue;
@@ -595,6 +598,10 @@ TSheet ReadXlsx(const QByteArray& bytes) {
         if (value.isEmpty()) continue;
         const int32_t lastRow = std::min<int32_t>(rc[1][0], int32_t(sheet.Rows.size()) - 1);
         for (int32_t r = rc[0][0]; r <= lastRow; ++r) {
+            mergedCells += rc[1][1] - rc[0][1] + 1;
+            if (mergedCells > MaxMergedCells)
+                throw ELooplineError(
+                    QString("the sheet's merged ranges cover more than %1 cells").arg(MaxMergedCells));
             QStringList& cells = sheet.Rows[r];
             for (int32_t col = rc[0][1]; col <= rc[1][1]; ++col) {
                 while (cells.size() <= col)

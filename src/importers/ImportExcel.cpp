@@ -224,6 +224,7 @@ TColumnMapping ProposeMapping(const TSheet& sheet) {
     int32_t maxFrame = -1;
     bool semicolon = false;
     std::optional<TTimecode> earliest;
+    auto order = [](const TTimecode& t) { return std::tuple(t.Hours, t.Minutes, t.Seconds, t.Frames); };
     for (int32_t r = m.HeaderRow + 1; r < sheet.Rows.size(); ++r) {
         for (int32_t column : {inColumn, outColumn}) {
             if (column < 0) continue;
@@ -232,8 +233,7 @@ TColumnMapping ProposeMapping(const TSheet& sheet) {
             if (!tc) continue;
             maxFrame = std::max(maxFrame, tc->Frames);
             semicolon = semicolon || cell.contains(u';');
-            auto key = [](const TTimecode& t) { return std::tuple(t.Hours, t.Minutes, t.Seconds, t.Frames); };
-            if (column == inColumn && (!earliest || key(*tc) < key(*earliest))) earliest = tc;
+            if (column == inColumn && (!earliest || order(*tc) < order(*earliest))) earliest = tc;
         }
     }
     if (rate < 0) {
@@ -266,26 +266,23 @@ QString MappingProblem(const TColumnMapping& mapping) {
 }
 
 namespace {
-// Markup characters in a cell would be read as markup of the track name or the note.
-QString PlainCell(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        if (c == u'[' || c == u'{') c = u'(';
-        if (c == u']' || c == u'}') c = u')';
-        if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
-    }
-    return out.trimmed();
-}
-
 QString OneLine(const QString& text) {
     QString out = text;
     for (QChar& c : out)
         if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
     return out.trimmed();
 }
-} // namespace
 
-namespace {
+// Markup characters in a cell would be read as markup of the track name or the note.
+QString PlainCell(const QString& text) {
+    QString out = OneLine(text);
+    for (QChar& c : out) {
+        if (c == u'[' || c == u'{') c = u'(';
+        if (c == u']' || c == u'}') c = u')';
+    }
+    return out;
+}
+
 // What makes rows one track: character, tag and actor (or the folded character alone).
 struct TTrackKey {
     QString character, tag, actor;

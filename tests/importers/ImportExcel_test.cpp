@@ -216,6 +216,17 @@ INSTANTIATE_TEST_SUITE_P(
                          "<sheetData><row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row></sheetData>");
                  },
                  "column 16384"},
+        TBadCase{"HugeMerges", ".xlsx",
+                 [] {
+                     QByteArray rows, merges;
+                     for (int r = 1; r <= 5000; ++r)
+                         rows += QString("<row r=\"%1\"><c r=\"A%1\"><v>1</v></c></row>").arg(r).toUtf8();
+                     for (int m = 0; m < 2; ++m)
+                         merges += "<mergeCell ref=\"A1:AMJ5000\"/>";
+                     return MinimalXlsx("<sheetData>" + rows + "</sheetData><mergeCells>" + merges +
+                                        "</mergeCells>");
+                 },
+                 "merged ranges cover more than 4000000 cells"},
         TBadCase{
             "BadSharedIndex", ".xlsx",
             [] { return MinimalXlsx("<sheetData><row><c t=\"s\"><v>5</v></c></row></sheetData>", "<si/>"); },
