@@ -55,7 +55,6 @@ class TExcelGridModel : public QAbstractTableModel {
                 QFont f;
                 f.setBold(true);
                 f.setPixelSize(14); // the layout's 13.5 is in points of 1/72 inch at 72 dpi
-
                 return f;
             }
             if (role == Qt::ToolTipRole) return QStringLiteral("Click to choose the column's type");
@@ -221,7 +220,6 @@ void TImportExcelForm::UpdateOk() {
 }
 
 bool TImportExcelForm::Execute(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) {
-    setWindowTitle(QStringLiteral("Import Excel Options"));
     setToolTip(QFileInfo(fileName).fileName());
     Fill(sheet, mapping);
     if (exec() != QDialog::Accepted) return false;
