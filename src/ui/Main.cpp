@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -38,11 +39,23 @@
 
 namespace {
 const char* const WindowStyle = R"(
-TMainForm { background: #3F3F3F; }
-QLabel, QCheckBox { color: #F5F5F5; }
-QLineEdit, QComboBox { background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+TMainForm, QDialog, TScenesForm { background: #3F3F3F; }
+QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
+QTabWidget::pane { border: 1px solid #5A5A5A; }
+QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
+QTabBar::tab:selected { background: #707070; }
+QLabel, QCheckBox, QRadioButton, QGroupBox { color: #F5F5F5; }
+QCheckBox:disabled, QLabel:disabled { color: #8A8A8A; }
+QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTimeEdit, QPlainTextEdit {
+    background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #8A8A8A; }
+QComboBox QAbstractItemView { background: #2E2E2E; color: #F5F5F5; selection-background-color: #4A6A8A; }
 QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; border: 1px solid #5A5A5A;
              selection-background-color: #4A6A8A; }
+QHeaderView { background: #505050; }
+QTableView::indicator { width: 12px; height: 12px; border: 1px solid #B0B0B0; border-radius: 2px;
+                        background: #2E2E2E; }
+QTableView::indicator:checked { background: #7FFFD4; border-color: #7FFFD4; }
 QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
                        padding: 2px; }
 QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
@@ -86,9 +99,6 @@ void SetTextColour(QLabel* label, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
-const QColor ClashRed(0xFF, 0x00, 0x00);
-const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
-
 // Shows the load's progress in the progress window.
 class TGuiLoadHost : public TLoadHost {
   public:
@@ -99,7 +109,8 @@ class TGuiLoadHost : public TLoadHost {
         form->SetMessages(lines);
         form->ShowIndicator();
         form->ShowCentred(400, 120);
-        QCoreApplication::processEvents();
+        // Draw it, but take no user input into a model that is being loaded.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     void CloseProgress() override {
         if (form) form->close();
@@ -166,7 +177,7 @@ TMainDialogs PlatformDialogs() {
 }
 
 TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
-    : QWidget(parent), data(data), session(*data.Session) {
+    : QWidget(parent), ProductPage(ProductPageURL()), data(data), session(*data.Session) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MainCaption(data.AppVersion));
     setAccessibleName(QStringLiteral("Loopline"));
@@ -324,18 +335,23 @@ void TMainForm::CreateControls() {
     VersionButton->setAccessibleName(QStringLiteral("Version"));
     VersionButton->setMinimumWidth(220);
     connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
+    connect(VersionButton, &QPushButton::clicked, this, &TMainForm::VersionButtonClick);
 
     for (QPushButton* b : {openbutton, BackupButton, ExportButton, PrefsButton})
         bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
-        bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b :
-         {ClipsCuesButton, ScenesButton, PTControlButton, CreateRegionsButton, CreateMarkersButton})
+    bar->addSpacing(16);
+    for (QPushButton* b : {ScenesButton, ClipsCuesButton, PTControlButton})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(VersionButton);
+    // Selection and Pro Tools commands sit under the grid.
+    auto* selection = new QHBoxLayout;
+    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
+        selection->addWidget(b);
+    selection->addSpacing(16);
+    for (QPushButton* b : {CreateRegionsButton, CreateMarkersButton})
+        selection->addWidget(b);
+    selection->addStretch(1);
 
     // Track grid.
     TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
@@ -350,6 +366,10 @@ void TMainForm::CreateControls() {
                                QAbstractItemView::AnyKeyPressed);
     TrackGrid->verticalHeader()->hide();
     TrackGrid->verticalHeader()->setDefaultSectionSize(22);
+    // The column widths were set for a compact font; keep texts such as "inactive" whole.
+    QFont gridFont = TrackGrid->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() * 0.9);
+    TrackGrid->setFont(gridFont);
     TrackGrid->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #4C4C4C; }"));
     for (int c = 0; c < TrackColumnCount; ++c)
         TrackGrid->setColumnWidth(c, TrackColumnWidth(c));
@@ -473,9 +493,7 @@ void TMainForm::CreateControls() {
     totals->addWidget(editedlabel);
 
     statuslabel = Named(new QLabel(this), "statuslabel", QStringLiteral("Status"));
-    QFont sf = statuslabel->font();
-    sf.setPointSizeF(13.5);
-    statuslabel->setFont(sf);
+    SetFontPoints(statuslabel, 13.5);
     statuslabel->setCursor(Qt::PointingHandCursor);
     statuslabel->setMinimumHeight(24);
     statuslabel->installEventFilter(this);
@@ -485,6 +503,7 @@ void TMainForm::CreateControls() {
     layout->setSpacing(6);
     layout->addWidget(ButtonBar);
     layout->addWidget(TrackGrid, 1);
+    layout->addLayout(selection);
     layout->addLayout(info);
     layout->addLayout(totals);
     layout->addWidget(statuslabel);
@@ -607,9 +626,9 @@ void TMainForm::UpdateTotals() {
 void TMainForm::UpdateClashDisplay() {
     const TSessionData& i = session.Info;
     tagclashlabel->setText(QString::number(i.TagClashCount));
-    SetTextColour(tagclashlabel, i.TagClashCount > 0 ? ClashRed : WhiteSmoke);
+    SetTextColour(tagclashlabel, ClashColour(i.TagClashCount > 0));
     tracknameclashlabel->setText(QString::number(i.CharacterClashCount));
-    SetTextColour(tracknameclashlabel, i.CharacterClashCount > 0 ? ClashRed : WhiteSmoke);
+    SetTextColour(tracknameclashlabel, ClashColour(i.CharacterClashCount > 0));
     adrtrackcountlabel->setText(QString::number(session.ADRTrackCount()));
     gridModel->RefreshColumn(ColTrackName);
     gridModel->RefreshColumn(ColAdrTag);
@@ -673,7 +692,7 @@ void TMainForm::RefreshSessionView() {
 
 void TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
     try {
@@ -768,6 +787,10 @@ void TMainForm::StatusLabelClick() {
 void TMainForm::ScenesButtonClick() {
     if (!scenesForm) return;
     scenesForm->setVisible(!scenesForm->isVisible());
+}
+
+void TMainForm::VersionButtonClick() {
+    if (!ProductPage.isEmpty()) QDesktopServices::openUrl(QUrl(ProductPage));
 }
 
 void TMainForm::CheckVersion(const QString& url) {

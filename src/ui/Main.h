@@ -77,6 +77,8 @@ class TMainForm : public QWidget {
 
     QString LastOpenFolder;
     QString LastOutputFolder;
+    // The product page the version button opens (a deployment setting).
+    QString ProductPage;
 
     TPTSessionData& Session() { return session; }
 
@@ -95,6 +97,7 @@ class TMainForm : public QWidget {
     void actnSelectionToggleExecute();
     void StatusLabelClick();
     void ScenesButtonClick();
+    void VersionButtonClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

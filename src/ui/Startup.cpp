@@ -6,6 +6,9 @@
 #include "Main.h"
 #include "OrnData.h"
 
+#include <QFileOpenEvent>
+#include <QTimer>
+
 TAppWindows CreateAppWindows(TOrnPTData& data) {
     TAppWindows w;
     w.Main = std::make_unique<TMainForm>(data);
@@ -17,4 +20,11 @@ TAppWindows CreateAppWindows(TOrnPTData& data) {
     w.ImportExcel = new TImportExcelForm(w.Main.get());
     w.Main->SetImportExcelForm(w.ImportExcel);
     return w;
+}
+
+bool TFileOpenHandler::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FileOpen) return QObject::eventFilter(watched, event);
+    const QString path = static_cast<QFileOpenEvent*>(event)->file();
+    QTimer::singleShot(0, &main, [this, path] { main.OpenSessionFile(path); });
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The windows of the application, created in start-up order.
 
+#include <QObject>
 #include <memory>
 
 class TOrnPTData;
@@ -19,3 +20,14 @@ struct TAppWindows {
 
 // The main window first, then the secondary windows it shows; no version request yet.
 TAppWindows CreateAppWindows(TOrnPTData& data);
+
+// Files opened from the Finder reach the application as file-open events; they open in the main window
+// once the event has been handled. Install on the QApplication.
+class TFileOpenHandler : public QObject {
+  public:
+    explicit TFileOpenHandler(TMainForm& main) : main(main) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    TMainForm& main;
+};

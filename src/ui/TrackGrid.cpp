@@ -23,8 +23,7 @@ const QColor CornflowerBlue(0x64, 0x95, 0xED);
 const QColor DarkSeaGreen(0x8F, 0xBC, 0x8F);
 const QColor DarkOliveGreen(0x55, 0x6B, 0x2F);
 const QColor Firebrick(0xB2, 0x22, 0x22);
-const QColor ClashRed(0xFF, 0x00, 0x00);
-const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
+const QColor WhiteSmoke = ClashColour(false);
 
 QString Positive(int n) {
     return n > 0 ? QString::number(n) : QString();
@@ -119,11 +118,11 @@ QVariant TTrackGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         switch (col) {
         case ColTrackName:
-            if (InClashList(session.CharacterClashes, tr.Character)) return ClashRed;
+            if (InClashList(session.CharacterClashes, tr.Character)) return ClashColour(true);
             // The markers track keeps its own colour while it clashes with nothing.
             return tr.IsMarkerTrack && tr.DupCount <= 0 ? CornflowerBlue : WhiteSmoke;
         case ColAdrTag:
-            return InClashList(session.TagClashes, tr.Tag) ? ClashRed : WhiteSmoke;
+            return ClashColour(InClashList(session.TagClashes, tr.Tag));
         case ColActive:
             return tr.Active ? DarkSeaGreen : DarkOliveGreen;
         case ColHold:
