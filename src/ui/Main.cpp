@@ -653,12 +653,12 @@ void TMainForm::ClearInfoPanel() {
 
 void TMainForm::RefreshSessionView() {
     if (scenesForm) scenesForm->RefreshScenes();
+    // A new session shows its tracks in their own order.
+    TrackGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     sortModel->sort(-1);
-    TrackGrid->horizontalHeader()->setSortIndicatorShown(false);
     gridModel->SetTrackCount(0);
     Q_EMIT SelectedTrackChanged(-1);
-    for (QLabel* l : {etatotallabel})
-        l->setText(QStringLiteral("00:00"));
+    etatotallabel->setText(QStringLiteral("00:00"));
     for (QLabel* l : {clipcountlabel, addcountlabel, tbwcountlabel, flagcountlabel})
         l->setText(QStringLiteral("0"));
     const TSessionData& i = session.Info;

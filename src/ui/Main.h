@@ -129,7 +129,6 @@ class TMainForm : public QWidget {
     QPointer<TScenesForm> scenesForm;
     QPointer<TImportExcelForm> importExcelForm;
     bool locked = false;
-    bool fillingPanel = false;
     TStatus status;
 
   public:

@@ -139,6 +139,11 @@ TEST_F(TMainFormTest, AfterSortingByClipsTheFirstRowChangesItsOwnTrack) {
     EXPECT_FALSE(Session().GetIncluded(11));
     EXPECT_EQ(Cell(1, ColInclude).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_TRUE(Session().GetIncluded(0));
+
+    // The next open shows the tracks in their own order again.
+    Main().OpenSessionFile(ExampleSession);
+    EXPECT_EQ(Main().RowToTrack(1), 0);
+    EXPECT_EQ(Main().RowToTrack(12), 11);
 }
 
 TEST_F(TMainFormTest, DupesShowInTheCharacterCellAndEditingStartsFromTheBareName) {
