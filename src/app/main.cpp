@@ -8,27 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileOpenEvent>
 #include <QTimer>
-
-namespace {
-// Files opened from the Finder arrive as events of the application.
-class TFileOpenFilter : public QObject {
-  public:
-    explicit TFileOpenFilter(TMainForm& main) : main(main) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FileOpen) {
-            const QString path = static_cast<QFileOpenEvent*>(event)->file();
-            QTimer::singleShot(0, &main, [this, path] { main.OpenSessionFile(path); });
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    TMainForm& main;
-};
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -52,7 +32,7 @@ int main(int argc, char** argv) {
     TAppWindows windows = CreateAppWindows(data);
     TMainForm& main = *windows.Main;
     main.CheckVersion(VersionURL());
-    TFileOpenFilter fileOpen(main);
+    TFileOpenHandler fileOpen(main);
     app.installEventFilter(&fileOpen);
     main.show();
     if (!parser.positionalArguments().isEmpty()) {

@@ -68,9 +68,6 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     setObjectName(QStringLiteral("checkform"));
     setWindowTitle(QStringLiteral("Check"));
     setAccessibleName(windowTitle());
-    // The main window's dark look, which its labels and list inherit.
-    setStyleSheet(QStringLiteral("TCheckForm { background: #3F3F3F; }"));
-    setAttribute(Qt::WA_StyledBackground);
     setSizeGripEnabled(true);
     resize(1100, 360);
     setMinimumSize(400, 175);

@@ -36,9 +36,7 @@ Terrorform::Terrorform(const TPTSessionData& session, QWidget* owner)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont f = list->font();
-    f.setPointSizeF(12.5);
-    list->setFont(f);
+    SetFontPoints(list, 12.5);
     for (int c = 0; c < 4; ++c)
         list->setColumnWidth(c, ErrorColumnWidths[c]);
 

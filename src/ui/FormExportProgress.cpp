@@ -1,8 +1,11 @@
 #include "FormExportProgress.h"
 
-#include <QPlainTextEdit>
+#include "Widgets.h"
+
 #include <QProgressBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 Texportprogressform::Texportprogressform(QWidget* owner)
@@ -10,15 +13,14 @@ Texportprogressform::Texportprogressform(QWidget* owner)
     setObjectName(QStringLiteral("exportprogressform"));
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(QStringLiteral("background: #3F3F3F; color: #F5F5F5;"));
-    messages = new QPlainTextEdit(this);
+    messages = new QTextEdit(this);
     messages->setObjectName(QStringLiteral("messages"));
     messages->setAccessibleName(QStringLiteral("messages"));
     messages->setReadOnly(true);
     messages->setFrameStyle(QFrame::NoFrame);
-    messages->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont f = messages->font();
-    f.setPointSizeF(12.5);
-    messages->setFont(f);
+    messages->setLineWrapMode(QTextEdit::WidgetWidth);
+    messages->setWordWrapMode(QTextOption::WordWrap);
+    SetFontPoints(messages, 12.5);
     indicator = new QProgressBar(this);
     indicator->setObjectName(QStringLiteral("indicator"));
     indicator->setAccessibleName(QStringLiteral("indicator"));
@@ -33,13 +35,12 @@ Texportprogressform::Texportprogressform(QWidget* owner)
 }
 
 void Texportprogressform::AddMessage(const QString& text) {
-    messages->appendPlainText(text);
-    // Centred lines, as the list of a step-by-step run reads best.
-    QTextCursor c = messages->textCursor();
-    c.select(QTextCursor::Document);
-    QTextBlockFormat centred;
+    messages->append(text);
+    QTextCursor c(messages->document());
+    c.movePosition(QTextCursor::End);
+    QTextBlockFormat centred = c.blockFormat();
     centred.setAlignment(Qt::AlignHCenter);
-    c.mergeBlockFormat(centred);
+    c.setBlockFormat(centred);
 }
 
 void Texportprogressform::SetMessages(const QStringList& lines) {

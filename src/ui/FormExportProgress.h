@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QProgressBar;
 
 class Texportprogressform : public QWidget {
@@ -20,6 +20,6 @@ class Texportprogressform : public QWidget {
     void ShowCentred(int width, int height);
 
   private:
-    QPlainTextEdit* messages;
+    QTextEdit* messages;
     QProgressBar* indicator;
 };

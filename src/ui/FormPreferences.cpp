@@ -50,29 +50,37 @@ QLabel* Caption(QWidget* parent, const QString& text) {
 
 using TBindings = QList<std::pair<std::function<void()>, std::function<void()>>>;
 
+// Every write syncs the store, so only changed values are written.
+template <class P, class V> void SaveIfChanged(const P& pref, const V& value) {
+    if (pref.Value() != value) pref.SetValue(value);
+}
+
 // Bound by member, so each load and save reaches the preferences installed at that moment.
 template <class P> using TPrefMember = P TPrefs::*;
 
 void Bind(TBindings& b, QCheckBox* c, TPrefMember<TBoolPref> m) {
-    b.append(
-        {[c, m] { c->setChecked((Prefs().*m).Value()); }, [c, m] { (Prefs().*m).SetValue(c->isChecked()); }});
+    b.append({[c, m] { c->setChecked((Prefs().*m).Value()); },
+              [c, m] { SaveIfChanged(Prefs().*m, c->isChecked()); }});
 }
 void Bind(TBindings& b, QComboBox* c, TPrefMember<TIntRangePref> m) {
     b.append({[c, m] { c->setCurrentIndex((Prefs().*m).Value()); },
-              [c, m] { (Prefs().*m).SetValue(c->currentIndex()); }});
+              [c, m] { SaveIfChanged(Prefs().*m, c->currentIndex()); }});
 }
 void Bind(TBindings& b, QSpinBox* s, TPrefMember<TIntRangePref> m) {
-    b.append({[s, m] { s->setValue((Prefs().*m).Value()); }, [s, m] { (Prefs().*m).SetValue(s->value()); }});
+    b.append(
+        {[s, m] { s->setValue((Prefs().*m).Value()); }, [s, m] { SaveIfChanged(Prefs().*m, s->value()); }});
 }
 void Bind(TBindings& b, QDoubleSpinBox* s, TPrefMember<TFloatRangePref> m) {
-    b.append({[s, m] { s->setValue((Prefs().*m).Value()); }, [s, m] { (Prefs().*m).SetValue(s->value()); }});
+    b.append(
+        {[s, m] { s->setValue((Prefs().*m).Value()); }, [s, m] { SaveIfChanged(Prefs().*m, s->value()); }});
 }
 void Bind(TBindings& b, QLineEdit* e, TPrefMember<TStringPref> m) {
-    b.append({[e, m] { e->setText((Prefs().*m).Value()); }, [e, m] { (Prefs().*m).SetValue(e->text()); }});
+    b.append(
+        {[e, m] { e->setText((Prefs().*m).Value()); }, [e, m] { SaveIfChanged(Prefs().*m, e->text()); }});
 }
 void Bind(TBindings& b, QPlainTextEdit* e, TPrefMember<TStringPref> m) {
     b.append({[e, m] { e->setPlainText((Prefs().*m).Value()); },
-              [e, m] { (Prefs().*m).SetValue(e->toPlainText()); }});
+              [e, m] { SaveIfChanged(Prefs().*m, e->toPlainText()); }});
 }
 
 QStringList Counted(const QString& one, const QString& many, int count) {
@@ -252,7 +260,7 @@ void Tpreferencesform::CreateImportTab() {
         bindings.append({[r, m] {
                              if ((Prefs().*m).Value()) r->setChecked(true);
                          },
-                         [r, m] { (Prefs().*m).SetValue(r->isChecked()); }});
+                         [r, m] { SaveIfChanged(Prefs().*m, r->isChecked()); }});
         return r;
     };
     systemradio = radio("systemradio", "System Default Text Encoding", &TPrefs::TextEncodingSystem);
@@ -583,9 +591,9 @@ void Tpreferencesform::SavePreferences() {
     for (const auto& b : bindings)
         b.second();
     for (int n = 1; n <= ReasonCount; ++n)
-        p.ADRReason(n).SetValue(ADRReasonEdits[n - 1]->text());
-    p.BrandingImageHeight.SetValue(logo.isNull() ? 0 : logo.height());
-    p.BrandingImageWidth.SetValue(logo.isNull() ? 0 : logo.width());
+        SaveIfChanged(p.ADRReason(n), ADRReasonEdits[n - 1]->text());
+    SaveIfChanged(p.BrandingImageHeight, logo.isNull() ? 0 : logo.height());
+    SaveIfChanged(p.BrandingImageWidth, logo.isNull() ? 0 : logo.width());
     for (int n = 1; n <= ReasonCount; ++n)
         session.SetReasonText(n, ADRReasonEdits[n - 1]->text());
 }

@@ -27,12 +27,13 @@ TScenesForm::TScenesForm(TPTSessionData& session, QWidget* owner)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setMinimumSectionSize(40);
-    const int widths[] = {90, 85, 85, 323};
+    SetFontPoints(grid, 12.5);
+    // A timecode stays whole in fonts wider than the one the widths were chosen for.
+    const int tcWidth =
+        std::max(85, grid->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00:00")) + 12);
+    const int widths[] = {90, tcWidth, tcWidth, 323};
     for (int c = 0; c < 4; ++c)
         grid->setColumnWidth(c, widths[c]);
-    QFont f = grid->font();
-    f.setPointSizeF(12.5);
-    grid->setFont(f);
     countLabel = Named(new QLabel(QStringLiteral("Scene Count: 0"), this), "scenecountlabel",
                        QStringLiteral("Scene Count"));
 

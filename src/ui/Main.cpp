@@ -1,12 +1,16 @@
 #include "Main.h"
 
 #include "BkpRestoreJSON.h"
+#include "ChoiceDelegate.h"
+#include "EditHistory.h"
 #include "ExportCheck.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
 #include "FormCheck.h"
+#include "FormControl.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
+#include "FormImportExcel.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
 #include "LoadFile.h"
@@ -21,6 +25,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -39,11 +44,23 @@
 
 namespace {
 const char* const WindowStyle = R"(
-TMainForm { background: #3F3F3F; }
-QLabel, QCheckBox { color: #F5F5F5; }
-QLineEdit, QComboBox { background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+TMainForm, QDialog, TScenesForm, TCuesForm, TControlForm { background: #3F3F3F; }
+QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
+QTabWidget::pane { border: 1px solid #5A5A5A; }
+QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
+QTabBar::tab:selected { background: #707070; }
+QLabel, QCheckBox, QRadioButton, QGroupBox { color: #F5F5F5; }
+QCheckBox:disabled, QLabel:disabled { color: #8A8A8A; }
+QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTimeEdit, QPlainTextEdit {
+    background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #8A8A8A; }
+QComboBox QAbstractItemView { background: #2E2E2E; color: #F5F5F5; selection-background-color: #4A6A8A; }
 QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; border: 1px solid #5A5A5A;
              selection-background-color: #4A6A8A; }
+QHeaderView { background: #505050; }
+QTableView::indicator { width: 12px; height: 12px; border: 1px solid #B0B0B0; border-radius: 2px;
+                        background: #2E2E2E; }
+QTableView::indicator:checked { background: #7FFFD4; border-color: #7FFFD4; }
 QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
                        padding: 2px; }
 QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
@@ -52,30 +69,8 @@ QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
 QPushButton:pressed { background: #6A6A6A; }
 QPushButton[stylename="buttonstylegreen"] { background: #2E7D32; }
 QPushButton[stylename="buttonstylered"] { background: #B22222; }
+QPushButton[stylename="buttonstyleorange"] { background: #D9822B; }
 )";
-
-// The mins-per-cue cell offers "" and 1 .. 15.
-class TEtaDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* box = new QComboBox(parent);
-        box->setObjectName(QStringLiteral("timeestimateeditor"));
-        box->setAccessibleName(QStringLiteral("Mins p/Cue"));
-        box->addItem(QString());
-        for (int m = 1; m <= 15; ++m)
-            box->addItem(QString::number(m));
-        return box;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* box = static_cast<QComboBox*>(editor);
-        const int i = box->findText(index.data(Qt::EditRole).toString());
-        box->setCurrentIndex(i < 0 ? 0 : i);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
-    }
-};
 
 void SetButtonStyle(QPushButton* button, const QString& style) {
     button->setProperty("stylename", style);
@@ -87,27 +82,29 @@ void SetTextColour(QLabel* label, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
 }
 
-const QColor ClashRed(0xFF, 0x00, 0x00);
-const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
-
 // Shows the load's progress in the progress window.
 class TGuiLoadHost : public TLoadHost {
   public:
-    explicit TGuiLoadHost(QWidget* owner) : owner(owner) {}
+    TGuiLoadHost(QWidget* owner, TImportExcelForm* columnsForm) : owner(owner), columnsForm(columnsForm) {}
     ~TGuiLoadHost() override { CloseProgress(); }
     void ShowProgress(const QStringList& lines) override {
         if (!form) form = new Texportprogressform(owner);
         form->SetMessages(lines);
         form->ShowIndicator();
         form->ShowCentred(400, 120);
-        QCoreApplication::processEvents();
+        // Draw it, but take no user input into a model that is being loaded.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     void CloseProgress() override {
         if (form) form->close();
     }
+    bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
+        return !columnsForm || columnsForm->Execute(fileName, sheet, mapping);
+    }
 
   private:
     QWidget* owner;
+    QPointer<TImportExcelForm> columnsForm;
     QPointer<Texportprogressform> form;
 };
 
@@ -146,7 +143,8 @@ TMainDialogs PlatformDialogs() {
                                             QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
                                                            "Pro Tools Session Text Files (*.txt);;"
                                                            "Loopline Backup (*.json);;"
-                                                           "Excel (*.xls *.xlsx)"));
+                                                           "Excel (*.xls *.xlsx);;"
+                                                           "Cue Lists (*.csv *.tsv)"));
     };
     d.ChooseFolder = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start);
@@ -162,7 +160,7 @@ TMainDialogs PlatformDialogs() {
 }
 
 TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
-    : QWidget(parent), data(data), session(*data.Session) {
+    : QWidget(parent), ProductPage(ProductPageURL()), data(data), session(*data.Session) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(MainCaption(data.AppVersion));
     setAccessibleName(QStringLiteral("Loopline"));
@@ -171,7 +169,7 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     setStyleSheet(QString::fromUtf8(WindowStyle));
     setAttribute(Qt::WA_StyledBackground);
 
-    gridModel = new TTrackGridModel(session, this);
+    gridModel = new TTrackGridModel(session, *data.History, this);
     sortModel = new QSortFilterProxyModel(this);
     sortModel->setSourceModel(gridModel);
     sortModel->setSortRole(SortRole);
@@ -182,6 +180,9 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     CreateActions();
     CreateControls();
     SubscribeToModel();
+    // Undo and redo of a track field: the grid redraws the row (the ETA has no event of its own).
+    connect(data.History.get(), &TEditHistory::TrackChanged, this,
+            [this](int track) { gridModel->RefreshTrack(track); });
 
     actionTimer = new QTimer(this);
     actionTimer->setInterval(100);
@@ -202,6 +203,10 @@ TMainForm::~TMainForm() {
 void TMainForm::SetPreferencesForm(Tpreferencesform* form) {
     preferencesForm = form;
 }
+void TMainForm::SetImportExcelForm(TImportExcelForm* form) {
+    importExcelForm = form;
+}
+
 void TMainForm::SetScenesForm(TScenesForm* form) {
     scenesForm = form;
     if (form) form->RefreshScenes();
@@ -240,13 +245,14 @@ void TMainForm::CreateActions() {
     actnPrefs = MakeAction("actnPrefs", "&Prefs...", QKeySequence(Qt::CTRL | Qt::Key_P),
                            "Set the various Text / Excel / PDF / MIDI export preferences",
                            &TMainForm::actnPrefsExecute);
-    // The Pro Tools commands arrive with the remote control; until then they do nothing.
     actnProToolsCreatePTRegions =
         MakeAction("actnProToolsCreatePTRegions", "Create PT &Regions", QKeySequence(Qt::CTRL | Qt::Key_R),
-                   "Create region groups of cues of current track on the selected Pro Tools track", nullptr);
+                   "Create region groups of cues of current track on the selected Pro Tools track",
+                   &TMainForm::actnProToolsCreatePTRegionsExecute);
     actnProToolsCreatePTMarkers =
         MakeAction("actnProToolsCreatePTMarkers", "Create PT &Markers", QKeySequence(Qt::CTRL | Qt::Key_M),
-                   "Create Markers of cues of current track in Pro Tools", nullptr);
+                   "Create Markers of cues of current track in Pro Tools",
+                   &TMainForm::actnProToolsCreatePTMarkersExecute);
     actnSelectionAll = MakeAction("actnSelectionAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A),
                                   "Check all tracks in the track grid", &TMainForm::actnSelectionAllExecute);
     actnSelectionNone =
@@ -260,8 +266,7 @@ void TMainForm::CreateActions() {
     actnSelectionToggle = MakeAction(
         "actnSelectionToggle", "Select &Toggle", QKeySequence(Qt::CTRL | Qt::Key_T),
         "Toggle the Check status of all tracks in the track grid", &TMainForm::actnSelectionToggleExecute);
-    actnProToolsCreatePTRegions->setVisible(false);
-    actnProToolsCreatePTMarkers->setVisible(false);
+    data.History->AddUndoActions(this);
 }
 
 QPushButton* TMainForm::ActionButton(const char* name, QAction* action) {
@@ -313,31 +318,42 @@ void TMainForm::CreateControls() {
         plainButton("PTControlButton", "Pro Tools Remote",
                     "Somewhat clunky control of Pro Tools for creating / editing / reviewing clips "
                     "and regions groups in Pro Tools");
-    // The cue window and the remote control arrive with their own windows.
+    // Enabled once their windows exist.
     ClipsCuesButton->setEnabled(false);
     PTControlButton->setEnabled(false);
+    connect(ClipsCuesButton, &QPushButton::clicked, this, &TMainForm::ClipsCuesButtonClick);
+    connect(PTControlButton, &QPushButton::clicked, this, &TMainForm::PTControlButtonClick);
     VersionButton = plainButton("VersionButton", QString(),
                                 "Click this button to go to the website to obtain the latest version");
     VersionButton->setAccessibleName(QStringLiteral("Version"));
     VersionButton->setMinimumWidth(220);
     connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
+    connect(VersionButton, &QPushButton::clicked, this, &TMainForm::VersionButtonClick);
 
     for (QPushButton* b : {openbutton, BackupButton, ExportButton, CheckButton, PrefsButton})
         bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
-        bar->addWidget(b);
-    bar->addSpacing(12);
-    for (QPushButton* b :
-         {ClipsCuesButton, ScenesButton, PTControlButton, CreateRegionsButton, CreateMarkersButton})
+    bar->addSpacing(16);
+    for (QPushButton* b : {ScenesButton, ClipsCuesButton, PTControlButton})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(VersionButton);
+    // Selection and Pro Tools commands sit under the grid.
+    auto* selection = new QHBoxLayout;
+    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
+        selection->addWidget(b);
+    selection->addSpacing(16);
+    for (QPushButton* b : {CreateRegionsButton, CreateMarkersButton})
+        selection->addWidget(b);
+    selection->addStretch(1);
 
     // Track grid.
     TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
     TrackGrid->setModel(sortModel);
-    TrackGrid->setItemDelegateForColumn(ColTimeEstimate, new TEtaDelegate(TrackGrid));
+    // The mins-per-cue cell offers "" and 1 .. 15.
+    TrackGrid->setItemDelegateForColumn(ColTimeEstimate,
+                                        new TChoiceDelegate(TChoiceDelegate::EmptyAndNumbers(15),
+                                                            QStringLiteral("timeestimateeditor"),
+                                                            QStringLiteral("Mins p/Cue"), false, TrackGrid));
     TrackGrid->setSortingEnabled(true);
     TrackGrid->setShowGrid(false);
     TrackGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -347,6 +363,10 @@ void TMainForm::CreateControls() {
                                QAbstractItemView::AnyKeyPressed);
     TrackGrid->verticalHeader()->hide();
     TrackGrid->verticalHeader()->setDefaultSectionSize(22);
+    // The column widths were set for a compact font; keep texts such as "inactive" whole.
+    QFont gridFont = TrackGrid->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() * 0.9);
+    TrackGrid->setFont(gridFont);
     TrackGrid->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #4C4C4C; }"));
     for (int c = 0; c < TrackColumnCount; ++c)
         TrackGrid->setColumnWidth(c, TrackColumnWidth(c));
@@ -470,9 +490,7 @@ void TMainForm::CreateControls() {
     totals->addWidget(editedlabel);
 
     statuslabel = Named(new QLabel(this), "statuslabel", QStringLiteral("Status"));
-    QFont sf = statuslabel->font();
-    sf.setPointSizeF(13.5);
-    statuslabel->setFont(sf);
+    SetFontPoints(statuslabel, 13.5);
     statuslabel->setCursor(Qt::PointingHandCursor);
     statuslabel->setMinimumHeight(24);
     statuslabel->installEventFilter(this);
@@ -482,6 +500,7 @@ void TMainForm::CreateControls() {
     layout->setSpacing(6);
     layout->addWidget(ButtonBar);
     layout->addWidget(TrackGrid, 1);
+    layout->addLayout(selection);
     layout->addLayout(info);
     layout->addLayout(totals);
     layout->addWidget(statuslabel);
@@ -587,7 +606,8 @@ void TMainForm::UnlockControls() {
     locked = false;
     ScenesButton->setEnabled(true);
     TrackGrid->setEnabled(true);
-    // The cue window and the remote control arrive with their own windows.
+    ClipsCuesButton->setEnabled(cuesForm);
+    PTControlButton->setEnabled(controlForm);
     UpdateActions();
 }
 
@@ -614,9 +634,9 @@ void TMainForm::UpdateTotals() {
 void TMainForm::UpdateClashDisplay() {
     const TSessionData& i = session.Info;
     tagclashlabel->setText(QString::number(i.TagClashCount));
-    SetTextColour(tagclashlabel, i.TagClashCount > 0 ? ClashRed : WhiteSmoke);
+    SetTextColour(tagclashlabel, ClashColour(i.TagClashCount > 0));
     tracknameclashlabel->setText(QString::number(i.CharacterClashCount));
-    SetTextColour(tracknameclashlabel, i.CharacterClashCount > 0 ? ClashRed : WhiteSmoke);
+    SetTextColour(tracknameclashlabel, ClashColour(i.CharacterClashCount > 0));
     adrtrackcountlabel->setText(QString::number(session.ADRTrackCount()));
     gridModel->RefreshColumn(ColTrackName);
     gridModel->RefreshColumn(ColAdrTag);
@@ -640,13 +660,14 @@ void TMainForm::ClearInfoPanel() {
 }
 
 void TMainForm::RefreshSessionView() {
+    if (cuesForm) cuesForm->ResetTrack();
     if (scenesForm) scenesForm->RefreshScenes();
+    // A new session shows its tracks in their own order.
+    TrackGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     sortModel->sort(-1);
-    TrackGrid->horizontalHeader()->setSortIndicatorShown(false);
     gridModel->SetTrackCount(0);
     Q_EMIT SelectedTrackChanged(-1);
-    for (QLabel* l : {etatotallabel})
-        l->setText(QStringLiteral("00:00"));
+    etatotallabel->setText(QStringLiteral("00:00"));
     for (QLabel* l : {clipcountlabel, addcountlabel, tbwcountlabel, flagcountlabel})
         l->setText(QStringLiteral("0"));
     const TSessionData& i = session.Info;
@@ -680,7 +701,7 @@ void TMainForm::RefreshSessionView() {
 
 void TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
     try {
@@ -696,7 +717,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
                 failure = QStringLiteral("the backup holds no session");
             }
         } else {
-            TGuiLoadHost host(this);
+            TGuiLoadHost host(this, importExcelForm);
             const uint8_t result = LoadFile(session, path, ext, &host, &failure);
             const TStatus s = LoadStatus(result, int(session.Problems.size()));
             ShowStatus(s.Text, s.Suffix);
@@ -709,6 +730,9 @@ void TMainForm::OpenSessionFile(const QString& path) {
         failure = QString::fromLocal8Bit(e.what());
     }
     statuslabel->setToolTip(failure);
+    // A load that replaced the model (even one that failed after clearing it) leaves it unmodified: the
+    // history starts again. A declined or refused one leaves the model and its edits as they were.
+    if (!session.Modified) data.History->Reset();
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
@@ -728,6 +752,7 @@ bool TMainForm::Backup() {
     if (chosen.isEmpty()) return false;
     LastOutputFolder = QFileInfo(chosen).absolutePath();
     WriteJSONBackup(session, BackupFilePath(chosen));
+    data.History->Stack().setClean();
     return true;
 }
 
@@ -756,8 +781,12 @@ void TMainForm::actnFileCheckExecute() {
     const QList<TCheckFinding> findings = CheckSession(session, ExportFilter());
     if (!checkForm) {
         checkForm = new TCheckForm(this);
-        connect(checkForm, &TCheckForm::FindingActivated, this,
-                [this](int track, int) { SelectTrack(track); });
+        connect(checkForm, &TCheckForm::FindingActivated, this, [this](int track, int clip) {
+            SelectTrack(track);
+            // An open cue window follows the grid to the track; it also shows the finding's cue.
+            if (cuesForm && cuesForm->isVisible() && cuesForm->ShownTrack() == track)
+                cuesForm->SelectClip(clip);
+        });
     }
     checkForm->ShowFindings(findings);
     checkForm->show();
@@ -794,6 +823,57 @@ void TMainForm::StatusLabelClick() {
 void TMainForm::ScenesButtonClick() {
     if (!scenesForm) return;
     scenesForm->setVisible(!scenesForm->isVisible());
+}
+
+void TMainForm::SetCuesForm(TCuesForm* form) {
+    cuesForm = form;
+    ClipsCuesButton->setEnabled(!locked);
+    // The cue window follows the grid's current row while it is shown.
+    connect(this, &TMainForm::SelectedTrackChanged, form, [this](int track) {
+        if (cuesForm && cuesForm->isVisible() && track >= 0)
+            cuesForm->ShowTrack(track, TrackGrid->currentIndex().row() + 1);
+    });
+}
+
+void TMainForm::SetControlForm(TControlForm* form) {
+    controlForm = form;
+    PTControlButton->setEnabled(!locked);
+}
+
+void TMainForm::MoveTrackSelection(int delta) {
+    const QModelIndex current = TrackGrid->currentIndex();
+    const int row = (current.isValid() ? current.row() : 0) + delta;
+    if (row < 0 || row >= sortModel->rowCount()) return;
+    TrackGrid->setCurrentIndex(sortModel->index(row, current.isValid() ? current.column() : ColTrackName));
+}
+
+void TMainForm::ClipsCuesButtonClick() {
+    if (!cuesForm) return;
+    if (cuesForm->isVisible()) {
+        cuesForm->hide();
+        return;
+    }
+    cuesForm->show();
+    if (GridRowCount() > 1 && SelectedTrack() >= 0)
+        cuesForm->ShowTrack(SelectedTrack(), TrackGrid->currentIndex().row() + 1);
+}
+
+void TMainForm::PTControlButtonClick() {
+    if (controlForm) controlForm->setVisible(!controlForm->isVisible());
+}
+
+void TMainForm::actnProToolsCreatePTRegionsExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateADRRegionGroups(RegionsForTrack(session, track));
+}
+
+void TMainForm::actnProToolsCreatePTMarkersExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateMarkers(MarkersForTrack(session, track));
+}
+
+void TMainForm::VersionButtonClick() {
+    if (!ProductPage.isEmpty()) QDesktopServices::openUrl(QUrl(ProductPage));
 }
 
 void TMainForm::CheckVersion(const QString& url) {

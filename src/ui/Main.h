@@ -2,6 +2,7 @@
 // The main window: the track grid, the session's information panel and every main command.
 
 #include "ExportLists.h"
+#include "FormCues.h"
 #include "UiRules.h"
 
 #include <QKeySequence>
@@ -22,6 +23,8 @@ class TOrnPTData;
 class TPTSessionData;
 class TCheckForm;
 class TScenesForm;
+class TControlForm;
+class TImportExcelForm;
 class TTrackGridModel;
 class TVersionCheck;
 class Texportprogressform;
@@ -40,7 +43,7 @@ struct TMainDialogs {
 };
 TMainDialogs PlatformDialogs();
 
-class TMainForm : public QWidget {
+class TMainForm : public QWidget, public ICuesHost {
     Q_OBJECT
   public:
     explicit TMainForm(TOrnPTData& data, QWidget* parent = nullptr);
@@ -49,6 +52,12 @@ class TMainForm : public QWidget {
     // The windows created after this one at start-up.
     void SetPreferencesForm(Tpreferencesform* form);
     void SetScenesForm(TScenesForm* form);
+    void SetCuesForm(TCuesForm* form);
+    void SetControlForm(TControlForm* form);
+
+    // The cue window's "<" and ">": moves the grid's current row.
+    void MoveTrackSelection(int delta) override;
+    void SetImportExcelForm(TImportExcelForm* form);
 
     TMainDialogs Dialogs = PlatformDialogs();
 
@@ -79,6 +88,8 @@ class TMainForm : public QWidget {
 
     QString LastOpenFolder;
     QString LastOutputFolder;
+    // The product page the version button opens (a deployment setting).
+    QString ProductPage;
 
     TPTSessionData& Session() { return session; }
 
@@ -98,6 +109,11 @@ class TMainForm : public QWidget {
     void actnSelectionToggleExecute();
     void StatusLabelClick();
     void ScenesButtonClick();
+    void ClipsCuesButtonClick();
+    void PTControlButtonClick();
+    void actnProToolsCreatePTRegionsExecute();
+    void actnProToolsCreatePTMarkersExecute();
+    void VersionButtonClick();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,8 +145,10 @@ class TMainForm : public QWidget {
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
     QPointer<TCheckForm> checkForm;
+    QPointer<TCuesForm> cuesForm;
+    QPointer<TControlForm> controlForm;
+    QPointer<TImportExcelForm> importExcelForm;
     bool locked = false;
-    bool fillingPanel = false;
     TStatus status;
 
   public:

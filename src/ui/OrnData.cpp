@@ -1,6 +1,7 @@
 #include "OrnData.h"
 
 #include "AppVersion.h"
+#include "EditHistory.h"
 #include "OrnPrefs.h"
 
 TOrnPTData::TOrnPTData() : AppVersion(::AppVersion()), Session(std::make_unique<TPTSessionData>()) {
@@ -8,6 +9,7 @@ TOrnPTData::TOrnPTData() : AppVersion(::AppVersion()), Session(std::make_unique<
     for (int n = 1; n <= ReasonCount; ++n)
         Session->SetReasonText(n, prefs.ADRReason(n).Value());
     Session->Info.DefaultSupervisor = prefs.DefaultSupervisor.Value();
+    History = std::make_unique<TEditHistory>(*Session);
 }
 
 TOrnPTData::~TOrnPTData() = default;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+class TEditHistory;
+
 class TOrnPTData {
   public:
     // Creates the model and gives it the reason names and the default supervisor.
@@ -17,6 +19,8 @@ class TOrnPTData {
     QString AppVersion;
     bool MultiSession = false;
     std::unique_ptr<TPTSessionData> Session;
+    // Undo and redo of the edits made in the track grid and the cue window.
+    std::unique_ptr<TEditHistory> History;
 };
 
 // Caption of the main window for a version text ("Loopline" alone when it is empty).

@@ -1,5 +1,6 @@
 #include "TrackGrid.h"
 
+#include "EditHistory.h"
 #include "UiRules.h"
 
 #include <QColor>
@@ -23,8 +24,7 @@ const QColor CornflowerBlue(0x64, 0x95, 0xED);
 const QColor DarkSeaGreen(0x8F, 0xBC, 0x8F);
 const QColor DarkOliveGreen(0x55, 0x6B, 0x2F);
 const QColor Firebrick(0xB2, 0x22, 0x22);
-const QColor ClashRed(0xFF, 0x00, 0x00);
-const QColor WhiteSmoke(0xF5, 0xF5, 0xF5);
+const QColor WhiteSmoke = ClashColour(false);
 
 QString Positive(int n) {
     return n > 0 ? QString::number(n) : QString();
@@ -42,8 +42,8 @@ int TrackColumnWidth(int column) {
     return Widths[column];
 }
 
-TTrackGridModel::TTrackGridModel(TPTSessionData& session, QObject* parent)
-    : QAbstractTableModel(parent), session(session) {}
+TTrackGridModel::TTrackGridModel(TPTSessionData& session, TEditHistory& history, QObject* parent)
+    : QAbstractTableModel(parent), session(session), history(history) {}
 
 void TTrackGridModel::SetTrackCount(int count) {
     beginResetModel();
@@ -119,11 +119,11 @@ QVariant TTrackGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         switch (col) {
         case ColTrackName:
-            if (InClashList(session.CharacterClashes, tr.Character)) return ClashRed;
+            if (InClashList(session.CharacterClashes, tr.Character)) return ClashColour(true);
             // The markers track keeps its own colour while it clashes with nothing.
             return tr.IsMarkerTrack && tr.DupCount <= 0 ? CornflowerBlue : WhiteSmoke;
         case ColAdrTag:
-            return InClashList(session.TagClashes, tr.Tag) ? ClashRed : WhiteSmoke;
+            return ClashColour(InClashList(session.TagClashes, tr.Tag));
         case ColActive:
             return tr.Active ? DarkSeaGreen : DarkOliveGreen;
         case ColHold:
@@ -183,16 +183,16 @@ bool TTrackGridModel::setData(const QModelIndex& index, const QVariant& value, i
         const QString text = value.toString();
         switch (col) {
         case ColTrackName:
-            session.SetTrackCharacter(t, text);
+            history.SetTrackCharacter(t, text);
             break;
         case ColActor:
-            session.SetTrackActor(t, text);
+            history.SetTrackActor(t, text);
             break;
         case ColAdrTag:
-            session.SetTrackTag(t, text);
+            history.SetTrackTag(t, text);
             break;
         case ColTimeEstimate:
-            session.SetTrackETA(t, text);
+            history.SetTrackETA(t, text);
             break;
         default:
             return false;

@@ -5,6 +5,8 @@
 
 #include <QAbstractTableModel>
 
+class TEditHistory;
+
 enum TTrackColumn {
     ColTrackNumber,
     ColTrackName,
@@ -27,7 +29,8 @@ constexpr int SortRole = Qt::UserRole + 1;
 class TTrackGridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    explicit TTrackGridModel(TPTSessionData& session, QObject* parent = nullptr);
+    // Edits go through history, so they can be undone.
+    TTrackGridModel(TPTSessionData& session, TEditHistory& history, QObject* parent = nullptr);
 
     // Shows the first `count` tracks of the session (0 empties the grid).
     void SetTrackCount(int count);
@@ -48,6 +51,7 @@ class TTrackGridModel : public QAbstractTableModel {
 
   private:
     TPTSessionData& session;
+    TEditHistory& history;
     int tracks = 0;
 };
 

@@ -31,6 +31,10 @@ QColor StatusColour(const TStatus& status) {
     return status.Suffix.isEmpty() ? QColor(0x7F, 0xFF, 0xD4) : QColor(0xFF, 0xFF, 0x00);
 }
 
+QColor ClashColour(bool clashing) {
+    return clashing ? QColor(0xFF, 0x00, 0x00) : QColor(0xF5, 0xF5, 0xF5);
+}
+
 QString MinutesText(int minutes) {
     return QString::asprintf("%-2.2d:%-2.2d", minutes / 60, minutes % 60);
 }

@@ -20,6 +20,9 @@ TStatus LoadStatus(uint8_t loadResult, int problemCount);
 TStatus RestoreStatus(int problemCount);
 QColor StatusColour(const TStatus& status);
 
+// Red for a clash, white smoke otherwise.
+QColor ClashColour(bool clashing);
+
 // Minutes as hours and minutes, at least two digits each: 125 -> "02:05".
 QString MinutesText(int minutes);
 

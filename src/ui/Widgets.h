@@ -2,6 +2,7 @@
 // Small helpers every window uses to name its controls for tests and assistive tools.
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -14,4 +15,12 @@ template <class W> W* Named(W* widget, const char* name, const QString& accessib
     }
     widget->setAccessibleName(accessible.isEmpty() ? QString::fromLatin1(name) : accessible.remove(u'&'));
     return widget;
+}
+
+// Font sizes are given in the points of the windows' design, which are logical pixels on every platform
+// (as window and column sizes are).
+inline void SetFontPoints(QWidget* widget, qreal points) {
+    QFont f = widget->font();
+    f.setPixelSize(qRound(points));
+    widget->setFont(f);
 }

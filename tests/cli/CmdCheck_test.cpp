@@ -92,7 +92,7 @@ TEST_F(TCmdCheckTest, StrictExportGoesAheadWithWarnings) {
 TEST_F(TCmdCheckTest, HelpDocumentsTheCommandAndExitStatus) {
     const TCliRun r = Cli({"--help"});
     EXPECT_TRUE(r.Out.contains("loopline-cli check   FILE [--json]"));
-    EXPECT_TRUE(r.Out.contains("5 the checker found an error (check, export --strict)"));
+    EXPECT_TRUE(r.Out.contains("5 the checker found an\n  error (check, export --strict)"));
 }
 
 } // namespace

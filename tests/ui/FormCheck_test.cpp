@@ -1,6 +1,7 @@
 // The check window: opened from the main window, its findings as the CLI lists them, and a
 // double-click that selects the finding's track in the grid.
 #include "FormCheck.h"
+#include "FormCues.h"
 #include "TrackGrid.h"
 #include "UiFixture.h"
 
@@ -91,6 +92,16 @@ TEST_F(TCheckFormTest, ListsTheFindingsAndDoubleClickSelectsTheTrack) {
     ASSERT_GE(deckhand, 0);
     doubleClick(deckhand);
     EXPECT_EQ(Main().SelectedTrack(), 5); // Deckhand
+
+    // With the cue window open, the finding's cue is selected there too.
+    QTest::mouseClick(Main().ClipsCuesButton, Qt::LeftButton);
+    ASSERT_TRUE(windows.Cues->isVisible());
+    doubleClick(0);
+    EXPECT_EQ(windows.Cues->ShownTrack(), 2);
+    const QModelIndexList selected =
+        windows.Cues->findChild<QTableView*>("ClipsGrid")->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), activated[0][1].toInt());
 
     // Checking again reuses the window with the new findings.
     Session().SetIncluded(2, false);

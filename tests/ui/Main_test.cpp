@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: grid, commands, status line, closing.
 #include "BkpRestoreJSON.h"
 #include "FormErrors.h"
+#include "FormPreferences.h"
 #include "FormScenes.h"
 #include "OrnPrefs.h"
 #include "TrackGrid.h"
@@ -8,12 +9,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileOpenEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTableWidget>
@@ -135,6 +139,11 @@ TEST_F(TMainFormTest, AfterSortingByClipsTheFirstRowChangesItsOwnTrack) {
     EXPECT_FALSE(Session().GetIncluded(11));
     EXPECT_EQ(Cell(1, ColInclude).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_TRUE(Session().GetIncluded(0));
+
+    // The next open shows the tracks in their own order again.
+    Main().OpenSessionFile(ExampleSession);
+    EXPECT_EQ(Main().RowToTrack(1), 0);
+    EXPECT_EQ(Main().RowToTrack(12), 11);
 }
 
 TEST_F(TMainFormTest, DupesShowInTheCharacterCellAndEditingStartsFromTheBareName) {
@@ -153,6 +162,26 @@ TEST_F(TMainFormTest, DupesShowInTheCharacterCellAndEditingStartsFromTheBareName
     EXPECT_EQ(Session().Character(2), QString("OWEN"));
     EXPECT_EQ(Cell(3, ColTrackName).data().toString(), QString("OWEN (Inc 1 Dupes)"));
     EXPECT_TRUE(Main().editedlabel->isVisible());
+}
+
+TEST_F(TMainFormTest, ATagEditShowsTheClashInRed) {
+    Main().OpenSessionFile(ExampleSession);
+    ASSERT_EQ(Main().tagclashlabel->text(), QString("0"));
+    EXPECT_EQ(Cell(2, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#F5F5F5"));
+    ClickCell(3, ColAdrTag);
+    QTest::mouseDClick(Main().TrackGrid->viewport(), Qt::LeftButton, {}, CellCentre(3, ColAdrTag));
+    auto* editor = Main().TrackGrid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "HD");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_GT(Session().Info.TagClashCount, 0);
+    EXPECT_EQ(Main().tagclashlabel->text(), QString::number(Session().Info.TagClashCount));
+    EXPECT_TRUE(Main().tagclashlabel->styleSheet().contains("#ff0000"));
+    EXPECT_EQ(Cell(2, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#FF0000"));
+    EXPECT_EQ(Cell(3, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#FF0000"));
+    EXPECT_EQ(Cell(5, ColAdrTag).data(Qt::ForegroundRole).value<QColor>(), QColor("#F5F5F5"));
 }
 
 TEST_F(TMainFormTest, ReadOnlyColumnsOpenNoEditor) {
@@ -420,3 +449,76 @@ TEST_F(TMainFormTest, ClosingWithoutEditsAsksNothing) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 } // namespace
+
+namespace {
+// Receives the URLs the window asks the desktop to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public Q_SLOTS:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(TMainFormTest, VersionButtonOpensTheProductPage) {
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    Main().ProductPage = "https://loopline.example/";
+    QTest::mouseClick(Main().VersionButton, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl("https://loopline.example/")});
+}
+
+TEST_F(TMainFormTest, FileOpenEventOpensTheFileAfterItIsHandled) {
+    TFileOpenHandler handler(Main());
+    qApp->installEventFilter(&handler);
+    QFileOpenEvent event(ExampleSession);
+    QCoreApplication::sendEvent(qApp, &event);
+    qApp->removeEventFilter(&handler);
+    EXPECT_FALSE(Session().Info.Loaded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Session().Info.Loaded; }, 5000));
+    EXPECT_EQ(Main().GridRowCount(), 13);
+}
+
+TEST_F(TMainFormTest, RestoreShowsTheBackupsReasonNamesInThePreferences) {
+    Main().OpenSessionFile(ExampleSession);
+    Prefs().ADRReason(4).SetValue("Too quiet");
+    const QString backup = tmp.filePath("reasons.json");
+    WriteJSONBackup(Session(), backup);
+    Prefs().ADRReason(4).SetValue(QString());
+    windows.Preferences->LoadReasonEdits();
+    ASSERT_EQ(windows.Preferences->ADRReasonEdits[3]->text(), QString());
+    Main().OpenSessionFile(backup);
+    EXPECT_EQ(windows.Preferences->ADRReasonEdits[3]->text(), QString("Too quiet"));
+}
+
+TEST_F(TMainFormTest, SelectionAndSortingTellWhichTrackIsShown) {
+    QList<int> told;
+    QObject::connect(&Main(), &TMainForm::SelectedTrackChanged, [&](int track) { told << track; });
+    Main().OpenSessionFile(ExampleSession);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), -1); // the grid was emptied
+    EXPECT_EQ(told.last(), 0);
+    ClickCell(5, ColActor);
+    EXPECT_EQ(told.last(), 4);
+    ClickHeader(ColClipCount); // the current cell moves with its track
+    EXPECT_EQ(told.last(), 4);
+    EXPECT_EQ(Main().SelectedTrack(), 4);
+    ClickCell(1, ColActor);
+    EXPECT_EQ(told.last(), 11);
+}
+
+TEST(LooplineApp, VersionAndHelp) {
+    QProcess p;
+    p.start(LOOPLINE_APP, {"--version"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("Loopline " LOOPLINE_VERSION));
+    p.start(LOOPLINE_APP, {"--help"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("FILE"));
+}
+} // namespace
+
+#include "Main_test.moc"
