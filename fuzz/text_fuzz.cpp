@@ -2,6 +2,9 @@
 #include "FuzzOptions.h"
 #include "ImportText.h"
 #include "PTSession.h"
+#include "Timecode.h"
+
+#include <cstdlib>
 
 namespace {
 class TBytesReader : public TOrnTEXT {
@@ -19,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPTSessionData session;
     try {
         if (session.LoadWith(reader, "fuzz.txt", nullptr) == 1) {
+            // A loaded session must have a rate the outputs can be sized by.
+            if (!UsableFrameRate(session.Info.FrameRate)) std::abort();
             session.NumberAllCues();
             session.SelectAll();
             session.BuildReasonTexts();

@@ -15,7 +15,7 @@ std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
 QStringList ReadableExtensions() {
     // Every session format the program knows, as far as this build has a reader for it.
     QStringList out;
-    for (const char* ext : {".txt", ".ptx", ".xlsx", ".xls"})
+    for (const char* ext : {".txt", ".ptx", ".xlsx", ".xls", ".csv", ".tsv"})
         if (CreateImporter(QString::fromLatin1(ext))) out.append(QString::fromLatin1(ext));
     return out;
 }

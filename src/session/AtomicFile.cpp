@@ -14,7 +14,9 @@ bool SaveFileAtomically(const QString& path, const QByteArray& bytes, QString& r
             error != 0 ? QString::fromStdString(std::generic_category().message(error)) : file.errorString();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered write that the disk cuts short at the final flush is committed
+    // as if complete.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         reason = file.errorString();
         return false;
     }
