@@ -548,6 +548,13 @@ QByteArray JSONBackupText(const TPTSessionData& session, const std::function<voi
 
 void WriteJSONBackup(TPTSessionData& session, const QString& path,
                      const std::function<void()>& letEventsRun) {
+    // A backup is refused on reopening without a usable rate: better to say so now.
+    if (!UsableFrameRate(session.Info.FrameRate))
+        throw ELooplineError(
+            QStringLiteral("%1: cannot write the backup: the session has no usable frame rate (%2), so the "
+                           "backup could not be opened again")
+                .arg(path)
+                .arg(session.Info.FrameRate));
     const QByteArray text = JSONBackupText(session, letEventsRun);
     QString why;
     if (!SaveFileAtomically(path, text, why))

@@ -12,7 +12,8 @@
 QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun = {});
 
 // Writes the backup to path, replacing it atomically; then the model counts as saved.
-// A file that cannot be written throws ELooplineError naming it.
+// A file that cannot be written, or a session without a usable frame rate (its backup could
+// not be reopened), throws ELooplineError naming the file.
 void WriteJSONBackup(TPTSessionData& session, const QString& path,
                      const std::function<void()>& letEventsRun = {});
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -727,7 +728,21 @@ TEST_F(BackupTest, ASessionWithoutTracksIsRestoredAsIs) {
     EXPECT_EQ(JSONBackupText(restored), JSONBackupText(session));
 }
 
-TEST_F(BackupTest, AFolderOrAMissingFileIsNamedAsSuch) {
+TEST_F(BackupTest, ASessionWithoutAUsableFrameRateIsNotWritten) {
+    FillSession(session);
+    session.Info.FrameRate = 0; // a backup without "Frame Rate" restores so
+    const QString path = dir.filePath("b.json");
+    try {
+        WriteJSONBackup(session, path);
+        FAIL() << "no error";
+    } catch (const ELooplineError& e) {
+        EXPECT_EQ(e.Message, path + ": cannot write the backup: the session has no usable frame rate (0), so "
+                                    "the backup could not be opened again");
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(BackupTest, AFolderIsNamedAsSuch) {
     try {
         RestoreJSONBackup(session, dir.path());
         FAIL() << "no error";
