@@ -37,7 +37,7 @@ QByteArray ReadFileBytes(const QString& path) {
 
 QStringList FilesBelow(const QString& folder) {
     QStringList r;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         r << QDir(folder).relativeFilePath(it.next());
     r.sort();

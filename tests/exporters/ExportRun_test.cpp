@@ -23,16 +23,6 @@ class TRecordingHost : public TExportHost {
     int Pending = 0;
 };
 
-// Every file below the folder, relative and sorted.
-QStringList FilesBelow(const QString& folder) {
-    QStringList r;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        r << QDir(folder).relativeFilePath(it.next());
-    r.sort();
-    return r;
-}
-
 QStringList ZipNames(const QString& zip) {
     QProcess p;
     p.start("unzip", {"-Z1", zip});
