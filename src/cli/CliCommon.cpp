@@ -7,11 +7,11 @@
 #include "OrnPrefs.h"
 #include "StringUtils.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 void PrintError(const QString& message) {
-    std::fputs(("loopline-cli: " + message + "\n").toUtf8().constData(), stderr);
+    // A control character in a file name must neither cut the line short nor reach the terminal.
+    std::fputs(("loopline-cli: " + PrintableText(message) + "\n").toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -139,18 +139,13 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
 
     const QString path = options.File;
     const QString ext = FileExtension(path);
-    if (!QFileInfo(path).isFile()) {
-        PrintError(QString("cannot open \"%1\": no such file").arg(path));
-        exitStatus = ExitUnreadable;
-        return 2;
-    }
     uint8_t result;
     QString reason;
     TCliLoadHost host(options);
     try {
         if (ext == u".json") {
             result = RestoreJSONBackup(session, path);
-            if (result != 1) reason = "the backup holds no session (no \"Session Info\" or no track)";
+            if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
         } else {
             result = LoadFile(session, path, ext, &host, &reason);
         }
@@ -167,10 +162,8 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
         exitStatus = ExitCancelled;
         return result;
     case 3:
-        PrintError(
-            QString(
-                "\"%1\": unknown input format \"%2\" (expected .txt, .ptx, .xlsx, .xls, .csv, .tsv or .json)")
-                .arg(path, ext));
+        PrintError(QString("\"%1\": unknown input format \"%2\" (this program reads %3 and .json)")
+                       .arg(path, ext, ReadableExtensions().join(", ")));
         exitStatus = ExitUnknownFormat;
         return result;
     default:

@@ -350,7 +350,8 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
     TChecker c{session, {}, {}};
     c.FindSourceTracks();
     const TPrefs& p = Prefs();
-    const bool midi = p.ExportMIDIFiles.Value();
+    // The MIDI writer refuses a session without a usable frame rate: no timing to tell then.
+    const bool midi = p.ExportMIDIFiles.Value() && UsableFrameRate(session.Info.FrameRate);
     const bool pdf = p.ExportMasterPDF.Value() || p.ExportActorPDF.Value() || p.ExportDetailedPDF.Value() ||
                      p.ExportEngineerPDF.Value();
     TFontCoverage fonts;

@@ -1,5 +1,6 @@
 #include "ExportFiles.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "LooplineError.h"
 #include "StringUtils.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSemaphore>
 #include <QSet>
 #include <QThreadPool>
@@ -33,11 +33,9 @@ void CreateFolder(const QString& path) {
 
 namespace {
 void SaveNow(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ELooplineError(QStringLiteral("Cannot create \"%1\": %2").arg(Shown(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), file.errorString()));
+    QString why;
+    if (!SaveFileAtomically(path, bytes, why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
 }
 } // namespace
 

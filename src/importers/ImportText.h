@@ -68,17 +68,20 @@ class TOrnTEXT : public IImporter {
     QString GetMarkerComments(int32_t m) override { return markers.at(m).Comments; }
     bool Prepare(const QString&) override { return true; }
     uint8_t Load(const QString& fileName) override;
+    QString LoadFailureReason() override { return failureReason; }
 
   private:
     const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
     void CollectLines(const QStringList& raw, bool onlyADR);
     bool ReadHeader();
+    QString RefusalReason(const QByteArray& bytes) const;
     void ReadMarkers();
     void ReadTracks(bool loadMuted);
     void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted);
     void FoldFades();
 
     QString fileName;
+    QString failureReason;
     QString sessionName;
     QStringList lines;
     QList<int> lineNumbers; // 1-based line in the file of each kept line, for error messages

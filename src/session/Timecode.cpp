@@ -140,3 +140,7 @@ QString StripTimecodeSeparators(const QString& text) {
 QString FormatHoursMinutes(int32_t minutes) {
     return Pad2(Div(minutes, 60)) + ':' + Pad2(Mod(minutes, 60));
 }
+
+bool UsableFrameRate(double rate) {
+    return rate >= MinFrameRate && rate <= MaxFrameRate; // false for NaN too
+}

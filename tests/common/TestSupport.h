@@ -23,5 +23,19 @@ class TTempPrefs {
 // Writes bytes to a file in dir and returns its path.
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);
-// Every file below folder, relative to it, sorted.
+// Every file below folder, hidden ones too, relative to it, sorted.
 QStringList FilesBelow(const QString& folder);
+
+#if defined(Q_OS_UNIX)
+// Lowers the process's file-size limit while it lives, so that writes past it fail with
+// "File too large" as on a full disk (the signal such a write raises is ignored meanwhile).
+class TFileSizeLimit {
+  public:
+    explicit TFileSizeLimit(long long bytes);
+    ~TFileSizeLimit();
+
+  private:
+    long long oldLimit;
+    void (*oldHandler)(int);
+};
+#endif
