@@ -120,7 +120,7 @@ QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipDat
             c.SetWordBreak(!t.CharBreak);
             const QList<double> lines = c.WrappedLineBottoms(t.Text, t.WrapWidth);
             c.SetWordBreak(true);
-            width = t.CharBreak ? t.WrapWidth : std::min(t.WrapWidth, c.TextWidth(t.Text));
+            width = std::min(t.WrapWidth, c.TextWidth(t.Text));
             height = lines.isEmpty() ? 0 : lines.last() - c.LineHeight() + c.InkBottom();
         } else {
             width = c.TextWidth(t.Text);
