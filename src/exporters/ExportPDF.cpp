@@ -419,7 +419,6 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TE
     const double width = ScriptRight(f, kind) - (f.Left + f.TextX);
     const double size = ScriptSize(kind, s);
     const double available = f.Bottom - f.Top;
-    c.SetCentred(s.CentredScript);
     QList<TCueRowLayout> rows;
     rows.reserve(entry.Clips.size());
     for (int32_t i = 0; i < entry.Clips.size(); ++i) {
