@@ -1,5 +1,6 @@
 #include "LoadFile.h"
 
+#include "ImportExcel.h"
 #include "ImportPTX.h"
 #include "ImportText.h"
 
@@ -8,6 +9,8 @@
 std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
     if (extension == u".txt") return std::make_unique<TOrnTEXT>();
     if (extension == u".ptx") return std::make_unique<TOrnPTX>();
+    if (extension == u".xlsx" || extension == u".xls" || extension == u".csv" || extension == u".tsv")
+        return std::make_unique<TOrnEXCEL>();
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "Timecode.h"
 
+#include <algorithm>
+
 #include "StringUtils.h"
 
 #include <cmath>
@@ -65,6 +67,16 @@ TTimecode ParseTimecode(const QString& text) {
 }
 
 QString TimecodeToText(const TTimecode& tc) {
+    const int32_t fields[4] = {tc.Hours, tc.Minutes, tc.Seconds, tc.Frames};
+    if (std::all_of(std::begin(fields), std::end(fields), [](int32_t v) { return v >= 0 && v < 100; })) {
+        // The usual case without formatting calls: large loads make millions of these.
+        QString s(11, u':');
+        for (int i = 0; i < 4; ++i) {
+            s[3 * i] = QChar(u'0' + fields[i] / 10);
+            s[3 * i + 1] = QChar(u'0' + fields[i] % 10);
+        }
+        return s;
+    }
     return Pad2(tc.Hours) + ':' + Pad2(tc.Minutes) + ':' + Pad2(tc.Seconds) + ':' + Pad2(tc.Frames);
 }
 
