@@ -33,10 +33,6 @@ const TReportFonts& Fonts() {
     static TReportFonts fonts;
     QMutexLocker lock(&mutex);
     if (!fonts.family.isEmpty()) return fonts;
-    // The PDF writer orders fonts by hash; a pinned time asks for equal files from equal runs.
-    bool pinned = false;
-    ReportNow(&pinned);
-    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw ELooplineError(QStringLiteral("PDF reports need the application's fonts, and no GUI "
                                             "application object was created"));
@@ -147,6 +143,11 @@ struct TPdfCanvas::TLine {
 };
 
 TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
+    // The PDF writer lists its fonts in hash order; a pinned time asks for equal files from
+    // equal runs, so from then on this process hashes with a fixed seed.
+    bool pinned = false;
+    ReportNow(&pinned);
+    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     baseFont = QFont(ReportFontFamily());
     baseFont.setHintingPreference(QFont::PreferNoHinting);
     baseFont.setKerning(false);
