@@ -104,6 +104,9 @@ class TBenchEnv {
              {&p.ExportADRTextFiles, &p.ExportMusicTextFiles, &p.ExportMIDIFiles, &p.ExportJSONFile,
               &p.ExportTrackEDLFile, &p.ZipSession, &p.GenerateMIDICountOff, &p.GenerateMIDITextCues})
             on->SetValue(true);
+        // The PDF writers have their own timed script (bench/pdf_bench.sh).
+        for (auto* off : {&p.ExportMasterPDF, &p.ExportActorPDF, &p.ExportDetailedPDF, &p.ExportEngineerPDF})
+            off->SetValue(false);
         FillSession(session);
         const QString path = dir.path() + "/synthetic.txt";
         QFile f(path);

@@ -3,8 +3,10 @@
 #include "Commands.h"
 #include "LooplineError.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 const char* const Usage = R"(usage:
@@ -38,10 +40,26 @@ const TCommand Commands[] = {
     {"backup", RunBackup},
     {"ptx-blocks", RunPtxBlocks},
 };
+QtMessageHandler DefaultMessages = nullptr;
+
+// Without a session runtime folder (containers, CI) the GUI application warns on start; the
+// CLI's stderr carries its own lines only.
+void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (DefaultMessages) DefaultMessages(type, context, message);
+}
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The PDF reports of an export need the GUI application's fonts; with no display given,
+    // they are drawn off screen. The other commands need no more than the core.
+    const bool drawsReports = argc > 1 && std::strcmp(argv[1], "export") == 0;
+    if (drawsReports && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (drawsReports) DefaultMessages = qInstallMessageHandler(QuietMessages);
+    const std::unique_ptr<QCoreApplication> app = drawsReports
+                                                      ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setOrganizationName("Loopline");
     QCoreApplication::setApplicationName("Loopline");
     QStringList args = QCoreApplication::arguments().mid(1);

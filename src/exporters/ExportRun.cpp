@@ -5,6 +5,7 @@
 #include "ExportExcel.h"
 #include "ExportFiles.h"
 #include "ExportMidi.h"
+#include "ExportPDF.h"
 #include "ExportText.h"
 #include "ExportZip.h"
 #include "OrnPrefs.h"
@@ -75,6 +76,27 @@ QString ExportSession(TPTSessionData& session, const QString& chosenFolder, cons
                             LetPendingEventsRun);
         },
         "Completed Loopline Backup file");
+    if (p.ExportMasterPDF.Value()) {
+        host.Progress(QStringLiteral("Exporting general PDF files..."));
+        TSaveBatch saves;
+        TPDFExport pdf(session);
+        pdf.WriteGeneralPDFs(folder);
+        host.Progress(QStringLiteral("Completed general PDFs"));
+        pdf.WriteMasterPDF(folder);
+        host.Progress(QStringLiteral("Completed master PDFs"));
+        pdf.WriteMasterTimelinePDF(folder);
+        saves.Finish();
+        host.Progress(QStringLiteral("Completed master TC PDF"));
+    }
+    Step(
+        host, p.ExportActorPDF.Value(), "Exporting actor PDF files...",
+        [&] { TPDFExport(session).WriteActorPDFs(folder); }, "Completed actor PDFs");
+    Step(
+        host, p.ExportDetailedPDF.Value(), "Exporting detailed PDF files...",
+        [&] { TPDFExport(session).WriteDetailedPDFs(folder); }, "Completed detailed PDFs");
+    Step(
+        host, p.ExportEngineerPDF.Value(), "Exporting engineer PDF files...",
+        [&] { TPDFExport(session).WriteEngineerPDFs(folder); }, "Completed engineer PDFs");
     Step(
         host, p.ExportTrackEDLFile.Value(), "Exporting EDL files...",
         [&] { TEDLExport(session).WriteEDLFiles(folder); }, "Completed EDLs");

@@ -40,8 +40,10 @@ int UnzipTest(const QString& zip) {
 }
 
 void SwitchEverythingOff() {
-    for (auto* item : {&Prefs().ExportADRTextFiles, &Prefs().ExportMusicTextFiles, &Prefs().ExportMIDIFiles,
-                       &Prefs().ExportJSONFile, &Prefs().ExportTrackEDLFile, &Prefs().ZipSession})
+    for (auto* item :
+         {&Prefs().ExportADRTextFiles, &Prefs().ExportMusicTextFiles, &Prefs().ExportMIDIFiles,
+          &Prefs().ExportJSONFile, &Prefs().ExportTrackEDLFile, &Prefs().ZipSession, &Prefs().ExportMasterPDF,
+          &Prefs().ExportActorPDF, &Prefs().ExportDetailedPDF, &Prefs().ExportEngineerPDF})
         item->SetValue(false);
     for (auto* item : {&Prefs().ExportMusicExcelFile, &Prefs().ExportSortedMusicExcelFile,
                        &Prefs().ExportADRExcelFile, &Prefs().ExportIndividualExcelADR})
@@ -76,13 +78,23 @@ TEST_F(TExportTest, RunWritesTheFolderTreeInOrderAndZipsIt) {
     if (QFile::exists(QStringLiteral(LOOPLINE_SOURCE_DIR "/src/importers/BkpRestoreJSON.h")))
         expected << "Exporting Loopline Backup file..."
                  << "Completed Loopline Backup file";
-    expected << "Exporting EDL files..."
+    expected << "Exporting general PDF files..."
+             << "Completed general PDFs"
+             << "Completed master PDFs"
+             << "Completed master TC PDF"
+             << "Exporting actor PDF files..."
+             << "Completed actor PDFs"
+             << "Exporting detailed PDF files..."
+             << "Completed detailed PDFs"
+             << "Exporting engineer PDF files..."
+             << "Completed engineer PDFs"
+             << "Exporting EDL files..."
              << "Completed EDLs"
              << "Zipping the lot..."
              << "Completed zip"
              << "<end ok>";
     EXPECT_EQ(host.Lines, expected);
-    EXPECT_GE(host.Pending, 1 + 3 + 1 + 1 + 3); // after preparing, per character file, between lists
+    EXPECT_GE(host.Pending, 1 + 3 + 1 + 1 + 3 + 7 + 2 + 3 * 3); // after preparing, per file, between lists
 
     const QString zip = e + "/Night Run EP_101 .zip";
     const QStringList files = FilesBelow(e);
@@ -91,6 +103,9 @@ TEST_F(TExportTest, RunWritesTheFolderTreeInOrderAndZipsIt) {
           "GROUPED BY CHARACTER/Night Run EP_101  ()/Night Run EP_101  () .edl",
           "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR LIST TIMECODE ORDER.txt",
           "MUSIC/Night Run EP_101 MUSIC LIST TRACK ORDER.txt", "Night Run EP_101 .zip",
+          "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR SUMMARY.pdf",
+          "PDFS ENGINEER/Night Run EP_101 Jane Doe (JOHN) ENGINEER.pdf",
+          "GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)/Night Run EP_101 Jane Doe (JOHN) ACTOR.pdf",
           "MUSIC/Night Run EP_101 MUSIC LIST TIMECODE ORDER.xlsx",
           "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR SUMMARY.xlsx",
           "EXCEL/Night Run EP_101 Jane Doe (JOHN) .xlsx",

@@ -1,0 +1,103 @@
+#pragma once
+// PDF cue sheets (actor, detailed, engineer, the master and the ADD, TBW and flagged lists)
+// drawn by one renderer in four layouts, and the ADR summary table.
+
+#include "PTSession.h"
+#include "PdfCanvas.h"
+
+#include <QList>
+#include <QString>
+
+#include <future>
+
+enum TSheetKind { skActor, skTimeline, skDetailed, skEngineer };
+
+// The PDF preferences, read at the start of every PDF step.
+struct TPDFSettings {
+    bool EmbedFonts = false;
+    bool A4 = false;
+    bool CentredScript = false;
+    double ScriptScale = 1.0;
+    QString BrandingImage;
+    int32_t DefaultMinutes = 5;
+    bool ShowOutTC = false;
+    bool ShowScene = true;
+    bool RemoveSuffixes = false;
+
+    static TPDFSettings Read();
+    bool operator==(const TPDFSettings&) const = default;
+};
+
+struct TPageFrame {
+    QRectF Header, Footer;
+    double PageWidth = 0;
+    double Left = 0, Right = 0, Top = 0, Bottom = 0; // the content area
+    double MinRowHeight = 0;
+    double TextX = 130; // the script column, from Left
+};
+
+// One cue's row. A row taller than the content area continues on the next pages: each page
+// shows the slice from SliceTop, SliceHeight high, cut between text lines.
+struct TCueRowLayout {
+    int32_t Cue = 0;
+    double Top = 0; // from the content top
+    double Height = 0;
+    double ExtrasHeight = 0;
+    double SceneHeight = 0;
+    double SliceTop = 0;
+    double SliceHeight = 0;
+    QList<double> Breaks; // row offsets where a tall row may be cut; only for rows taller than a page
+};
+using TCuePage = QList<TCueRowLayout>;
+
+TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight);
+
+// The rows of one entry, measured with the fonts the drawing uses (changes the canvas's font).
+QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame, const TExportTrack& entry,
+                                    TSheetKind kind, const TPDFSettings& settings);
+// Groups rows into pages; a row is never split unless it alone is taller than a page.
+QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double available, double minRowHeight);
+
+// "14-Dec-2026 at " and the time in the system's long format; SOURCE_DATE_EPOCH, when set, is now.
+QString PrintDate();
+
+class TPDFExport {
+  public:
+    // Reads the PDF settings; every Write operation reads them again first.
+    explicit TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
+
+    void WriteGeneralPDFs(const QString& folder);
+    void WriteMasterPDF(const QString& folder);
+    void WriteMasterTimelinePDF(const QString& folder);
+    void WriteActorPDFs(const QString& folder);
+    void WriteDetailedPDFs(const QString& folder);
+    void WriteEngineerPDFs(const QString& folder);
+    void WriteSummaryPDF(const QString& path);
+
+    // One document: for each entry first..last its own pages, numbered from 1.
+    void DrawCueSheets(const QString& path, bool landscape, const QList<TExportTrack>& list, int32_t first,
+                       int32_t last, TSheetKind kind);
+    QByteArray RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first, int32_t last,
+                               TSheetKind kind);
+    QByteArray RenderSummary();
+
+  private:
+    // A document being drawn on a worker thread, with the settings it is drawn with.
+    struct TDrawing {
+        TPDFSettings Settings;
+        std::future<QByteArray> Pdf;
+    };
+
+    QByteArray Render(const TPDFSettings& s, bool landscape, const QList<TExportTrack>& list, int32_t first,
+                      int32_t last, TSheetKind kind) const;
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) const;
+    QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
+    void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
+                            TSheetKind kind);
+    QString ListPath(const QString& folder, const QString& name) const;
+
+    TPTSessionData& session;
+    TPDFSettings settings;
+    // The master lists, started by WriteGeneralPDFs; declared last so they end before the rest.
+    TDrawing master, masterTimeline;
+};

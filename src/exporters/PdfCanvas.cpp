@@ -1,0 +1,500 @@
+#include "PdfCanvas.h"
+
+#include "LooplineError.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QHashFunctions>
+#include <QImageReader>
+#include <QMutex>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <vector>
+
+namespace {
+const char* const FontFiles[] = {":/reportfonts/LiberationSans-Regular.ttf",
+                                 ":/reportfonts/LiberationSans-Bold.ttf"};
+
+struct TReportFonts {
+    QString family;
+    QList<QRawFont> faces;
+};
+
+const TReportFonts& Fonts() {
+    static QMutex mutex;
+    static TReportFonts fonts;
+    QMutexLocker lock(&mutex);
+    if (!fonts.family.isEmpty()) return fonts;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw ELooplineError(QStringLiteral("PDF reports need the application's fonts, and no GUI "
+                                            "application object was created"));
+    for (const char* name : FontFiles) {
+        QFile file(QString::fromLatin1(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ELooplineError(QStringLiteral("The report font \"%1\" is missing").arg(name));
+        const QByteArray data = file.readAll();
+        const int id = QFontDatabase::addApplicationFontFromData(data);
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (id < 0 || families.isEmpty())
+            throw ELooplineError(QStringLiteral("The report font \"%1\" cannot be loaded").arg(name));
+        fonts.faces.append(QRawFont(data, 12));
+        if (fonts.family.isEmpty()) fonts.family = families.first();
+    }
+    return fonts;
+}
+
+// The PDF's dates as Qt wrote them, replaced by a pinned "now" in the same length, so the
+// cross-reference offsets stay right.
+void PinDates(QByteArray& pdf) {
+    bool pinned = false;
+    const QDateTime now = ReportNow(&pinned);
+    if (!pinned) return;
+    const QByteArray stamp = now.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
+    static const QRegularExpression date(QStringLiteral("\\(D:(\\d{14})(Z|[+-]\\d\\d'\\d\\d')\\)"));
+    const QString text = QString::fromLatin1(pdf.left(4096));
+    for (auto it = date.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        QByteArray replacement = "(D:" + stamp + (m.captured(2) == u"Z" ? "Z" : "+00'00'") + ")";
+        pdf.replace(m.capturedStart(), m.capturedLength(), replacement);
+    }
+}
+} // namespace
+
+QDateTime ReportNow(bool* pinned) {
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    if (pinned) *pinned = ok;
+    return ok ? QDateTime::fromSecsSinceEpoch(epoch, Qt::UTC) : QDateTime::currentDateTime();
+}
+
+QString ReportFontFamily() {
+    return Fonts().family;
+}
+
+bool ReportFontsCanDraw(char32_t character) {
+    for (const QRawFont& face : Fonts().faces)
+        if (!face.supportsCharacter(uint(character))) return false;
+    return true;
+}
+
+// A font resolved for the PDF with its metrics, made once per size and weight: Qt looks fonts
+// up anew for every new QFont, and shapes every text it draws, which would dominate the time
+// of a long report. Texts of plain characters the face has are measured and drawn from
+// cached glyph advances instead.
+struct TPdfCanvas::TFace {
+    struct TGlyph {
+        quint32 Index = 0;
+        double Advance = 0;
+        double InkTop = 0, InkBottom = 0; // from the baseline
+        bool Simple = false;
+    };
+    QFont Font;
+    QFontMetricsF Metrics;
+    QRawFont Raw;
+    QRawFont Large;                    // twenty times larger, for sharp glyph boxes
+    mutable std::vector<TGlyph> Latin; // Latin, Greek and Cyrillic, looked up often
+    mutable std::vector<bool> LatinKnown;
+    mutable QHash<char16_t, TGlyph> Glyphs;
+
+    explicit TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
+        Large.setPixelSize(Raw.pixelSize() * 20);
+    }
+
+    const TGlyph& Glyph(char16_t c) const {
+        constexpr char16_t flat = 0x530;
+        if (c < flat) {
+            if (Latin.empty()) Latin.resize(flat), LatinKnown.resize(flat);
+            if (!LatinKnown[c]) Latin[c] = Make(c), LatinKnown[c] = true;
+            return Latin[c];
+        }
+        auto it = Glyphs.find(c);
+        if (it != Glyphs.end()) return *it;
+        return *Glyphs.insert(c, Make(c));
+    }
+
+    TGlyph Make(char16_t c) const {
+        TGlyph g;
+        const QChar ch(c);
+        const QChar::Direction d = ch.direction();
+        g.Simple = c >= 0x20 && c != 0x7F && !ch.isSurrogate() && !ch.isMark() && d != QChar::DirR &&
+                   d != QChar::DirAL && d != QChar::DirAN && d < QChar::DirLRE && Raw.supportsCharacter(ch);
+        if (g.Simple) {
+            g.Index = Raw.glyphIndexesForString(QString(ch)).value(0);
+            g.Advance = Raw.advancesForGlyphIndexes(QList<quint32>{g.Index}).value(0).x();
+            const QRectF box = Large.boundingRect(g.Index);
+            g.InkTop = box.top() / 20;
+            g.InkBottom = box.bottom() / 20;
+        }
+        return g;
+    }
+};
+
+struct TPdfCanvas::TLine {
+    qsizetype Start = 0, Length = 0;
+    double Width = 0;
+};
+
+TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
+    // The PDF writer lists its fonts in hash order; a pinned time asks for equal files from
+    // equal runs, so from then on this process hashes with a fixed seed.
+    bool pinned = false;
+    ReportNow(&pinned);
+    if (pinned) QHashSeed::setDeterministicGlobalSeed();
+    baseFont = QFont(ReportFontFamily());
+    baseFont.setHintingPreference(QFont::PreferNoHinting);
+    baseFont.setKerning(false);
+    buffer = std::make_unique<QBuffer>();
+    buffer->open(QIODevice::WriteOnly);
+    writer = std::make_unique<QPdfWriter>(buffer.get());
+    writer->setResolution(72); // one unit is one point
+    writer->setCreator(setup.Creator);
+    const QPageSize size(setup.A4 ? QPageSize::A4 : QPageSize::Letter);
+    writer->setPageLayout(QPageLayout(size, setup.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+    const QSizeF points(size.sizePoints()); // what the writer puts in the media box
+    pageSize = setup.Landscape ? points.transposed() : points;
+    painter = std::make_unique<QPainter>(writer.get());
+    painter->setRenderHint(QPainter::LosslessImageRendering);
+    painter->setRenderHint(QPainter::Antialiasing);
+    SelectFace();
+}
+
+const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
+    auto& slot = faces[{int(std::lround(size * 64)), bold}];
+    if (!slot) {
+        QFont f = baseFont;
+        f.setPointSizeF(size);
+        f.setBold(bold);
+        slot = std::make_unique<TFace>(QFont(f, writer.get()));
+    }
+    return *slot;
+}
+
+void TPdfCanvas::SelectFace() {
+    face = &Face(fontSize, fontBold);
+}
+
+TPdfCanvas::~TPdfCanvas() {
+    if (painter && painter->isActive()) painter->end();
+}
+
+QRectF TPdfCanvas::HeaderRect() const {
+    return QRectF(0, 16, pageSize.width(), headerHeight);
+}
+
+QRectF TPdfCanvas::FooterRect() const {
+    constexpr double footerHeight = 30, bottomMargin = 5;
+    return QRectF(0, pageSize.height() - bottomMargin - footerHeight, pageSize.width(), footerHeight);
+}
+
+void TPdfCanvas::NewPage() {
+    if (!firstPage) writer->newPage();
+    firstPage = false;
+}
+
+QByteArray TPdfCanvas::Finish() {
+    painter->end();
+    QByteArray pdf = buffer->data();
+    PinDates(pdf);
+    return pdf;
+}
+
+void TPdfCanvas::SetFont(double size, bool bold) {
+    fontSize = size;
+    fontBold = bold;
+    SelectFace();
+}
+
+void TPdfCanvas::SetFontSize(double size) {
+    SetFont(size, fontBold);
+}
+
+void TPdfCanvas::SetBold(bool bold) {
+    SetFont(fontSize, bold);
+}
+
+void TPdfCanvas::SetStroke(double width, QRgb argb) {
+    strokeWidth = width;
+    strokeColor = QColor::fromRgba(argb);
+}
+
+bool TPdfCanvas::Plain(const QString& text, bool lineBreaks) const {
+    for (QChar c : text)
+        if (!(lineBreaks && c == u'\n') && !face->Glyph(c.unicode()).Simple) return false;
+    return true;
+}
+
+bool TPdfCanvas::SimpleLines(const QString& text, double width, QList<TLine>& lines) const {
+    lines.clear();
+    const qsizetype n = text.size();
+    if (!Plain(text, true)) return false;
+    auto advance = [&](qsizetype i) { return face->Glyph(text[i].unicode()).Advance; };
+    auto push = [&](qsizetype start, qsizetype end) {
+        double w = 0;
+        qsizetype last = end;
+        while (wordBreak && last > start && text[last - 1] == u' ') // trailing blanks hang
+            --last;
+        for (qsizetype k = start; k < last; ++k)
+            w += advance(k);
+        lines.append({start, end - start, w});
+    };
+    qsizetype start = 0, lastSpace = -1;
+    double w = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\n') {
+            push(start, i);
+            start = i + 1, w = 0, lastSpace = -1;
+            continue;
+        }
+        const double a = advance(i);
+        if (wordBreak && text[i] == u' ') {
+            lastSpace = i;
+            w += a;
+            continue;
+        }
+        if (i > start && w + a > width) {
+            if (wordBreak && lastSpace >= start) {
+                push(start, lastSpace);
+                start = lastSpace + 1, w = 0, lastSpace = -1;
+                for (qsizetype k = start; k < i; ++k)
+                    w += advance(k);
+            }
+            if (i > start && w + a > width) { // a word longer than the line breaks anywhere
+                push(start, i);
+                start = i, w = 0;
+            }
+        }
+        w += a;
+    }
+    push(start, n);
+    return true;
+}
+
+void TPdfCanvas::DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline) {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(length);
+    positions.reserve(length);
+    double x = 0;
+    for (qsizetype i = start; i < start + length; ++i) {
+        const TFace::TGlyph& g = face->Glyph(text[i].unicode());
+        glyphs.append(g.Index);
+        positions.append(QPointF(x, 0));
+        x += g.Advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(face->Raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter->setPen(textColor);
+    painter->drawGlyphRun(baseline, run);
+}
+
+void TPdfCanvas::DrawText(const QString& text, QPointF at) {
+    if (text.isEmpty()) return;
+    const QFontMetricsF& metrics = face->Metrics;
+    if (!InBand(at.y(), at.y() + metrics.height())) return;
+    const QPointF baseline(at.x(), at.y() + metrics.ascent());
+    if (Plain(text, false)) {
+        DrawRun(text, 0, text.size(), baseline);
+        return;
+    }
+    if (painterFace != face) painter->setFont(face->Font);
+    painterFace = face;
+    painter->setPen(textColor);
+    painter->drawText(baseline, text);
+}
+
+void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
+    for (const auto& [text, at] : texts) {
+        if (!Plain(text, false)) {
+            DrawText(text, at);
+            continue;
+        }
+        if (!InBand(at.y(), at.y() + height)) continue;
+        double x = at.x();
+        for (QChar c : text) {
+            const TFace::TGlyph& g = face->Glyph(c.unicode());
+            glyphs.append(g.Index);
+            positions.append(QPointF(x, at.y() + ascent));
+            x += g.Advance;
+        }
+    }
+    if (glyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(face->Raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter->setPen(textColor);
+    painter->drawGlyphRun(QPointF(0, 0), run);
+}
+
+double TPdfCanvas::TextWidth(const QString& text) const {
+    if (Plain(text, false)) {
+        double w = 0;
+        for (QChar c : text)
+            w += face->Glyph(c.unicode()).Advance;
+        return w;
+    }
+    return face->Metrics.horizontalAdvance(text);
+}
+
+QString TPdfCanvas::Elided(const QString& text, double width) const {
+    return face->Metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width));
+}
+
+double TPdfCanvas::LineHeight() const {
+    return face->Metrics.height();
+}
+
+std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
+    const double ascent = face->Metrics.ascent();
+    if (Plain(text, false)) {
+        double top = 0, bottom = 0;
+        for (QChar c : text) {
+            const TFace::TGlyph& g = face->Glyph(c.unicode());
+            if (g.InkTop == g.InkBottom) continue; // a blank
+            top = std::min(top, g.InkTop);
+            bottom = std::max(bottom, g.InkBottom);
+        }
+        return {ascent + top, ascent + bottom};
+    }
+    // Glyph boxes come in whole pixels: measure twenty times larger for a sharper box.
+    constexpr double scale = 20;
+    const QRectF r = Face(fontSize * scale, fontBold).Metrics.tightBoundingRect(text);
+    return {ascent + r.top() / scale, ascent + r.bottom() / scale};
+}
+
+double TPdfCanvas::InkTop() const {
+    const QFontMetricsF& m = face->Metrics;
+    return m.ascent() - m.capHeight();
+}
+
+double TPdfCanvas::InkBottom() const {
+    const QFontMetricsF& m = face->Metrics;
+    return m.ascent() + m.descent() / 2;
+}
+
+void TPdfCanvas::Layout(QTextLayout& layout, double width) const {
+    QTextOption option(centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setWrapMode(wordBreak ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WrapAnywhere);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+namespace {
+// Line breaks of the text as QTextLayout wants them.
+QString LayoutText(const QString& text) {
+    QString s = text;
+    s.replace(u'\n', QChar::LineSeparator);
+    return s;
+}
+} // namespace
+
+void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
+    if (text.isEmpty()) return;
+    QList<TLine> lines;
+    if (SimpleLines(text, box.width(), lines)) {
+        const double height = face->Metrics.height(), ascent = face->Metrics.ascent();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double top = box.top() + i * height;
+            if (!InBand(top, top + height)) continue;
+            const double x = box.left() + (centred ? (box.width() - lines[i].Width) / 2 : 0);
+            DrawRun(text, lines[i].Start, lines[i].Length, QPointF(x, top + ascent));
+        }
+        return;
+    }
+    QTextLayout layout(LayoutText(text), face->Font);
+    Layout(layout, box.width());
+    painter->setPen(textColor);
+    if (!banded) {
+        layout.draw(painter.get(), box.topLeft());
+        return;
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (InBand(box.top() + line.rect().top(), box.top() + line.rect().bottom()))
+            line.draw(painter.get(), box.topLeft());
+    }
+}
+
+double TPdfCanvas::WrappedHeight(const QString& text, double width) const {
+    const QList<double> bottoms = WrappedLineBottoms(text, width);
+    return bottoms.isEmpty() ? 0 : bottoms.last();
+}
+
+QList<double> TPdfCanvas::WrappedLineBottoms(const QString& text, double width) const {
+    QList<double> bottoms;
+    if (text.isEmpty()) return bottoms;
+    QList<TLine> lines;
+    if (SimpleLines(text, width, lines)) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            bottoms.append((i + 1) * face->Metrics.height());
+        return bottoms;
+    }
+    QTextLayout layout(LayoutText(text), face->Font);
+    Layout(layout, width);
+    for (int i = 0; i < layout.lineCount(); ++i)
+        bottoms.append(layout.lineAt(i).rect().bottom());
+    return bottoms;
+}
+
+void TPdfCanvas::DrawLine(QPointF from, QPointF to) {
+    painter->setPen(QPen(strokeColor, strokeWidth, Qt::SolidLine, Qt::FlatCap));
+    painter->drawLine(from, to);
+}
+
+void TPdfCanvas::FillRectangle(const QRectF& box) {
+    painter->setPen(QPen(strokeColor, strokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->setBrush(fillColor);
+    painter->drawRect(box);
+    painter->setBrush(Qt::NoBrush);
+}
+
+bool TPdfCanvas::DrawImage(const QString& path, const QRectF& box) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+    QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.x() + (box.width() - size.width()) / 2,
+                        box.y() + (box.height() - size.height()) / 2, size.width(), size.height());
+    painter->drawImage(target, image);
+    return true;
+}
+
+bool TPdfCanvas::InBand(double top, double bottom) const {
+    // A line cut into two slices belongs to neither; the slack keeps rounding from dropping one.
+    constexpr double slack = 3;
+    return !banded || (top >= bandTop - slack && bottom <= bandBottom + slack);
+}
+
+void TPdfCanvas::SetBand(double top, double bottom) {
+    banded = true;
+    bandTop = top;
+    bandBottom = bottom;
+    painter->setClipRect(QRectF(0, top, pageSize.width(), bottom - top));
+}
+
+void TPdfCanvas::ClearBand() {
+    banded = false;
+    painter->setClipping(false);
+}
