@@ -120,7 +120,7 @@ QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipDat
             c.SetWordBreak(!t.CharBreak);
             const QList<double> lines = c.WrappedLineBottoms(t.Text, t.WrapWidth);
             c.SetWordBreak(true);
-            width = t.CharBreak ? t.WrapWidth : std::min(t.WrapWidth, c.TextWidth(t.Text));
+            width = std::min(t.WrapWidth, c.TextWidth(t.Text));
             height = lines.isEmpty() ? 0 : lines.last() - c.LineHeight() + c.InkBottom();
         } else {
             width = c.TextWidth(t.Text);
@@ -419,7 +419,6 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TE
     const double width = ScriptRight(f, kind) - (f.Left + f.TextX);
     const double size = ScriptSize(kind, s);
     const double available = f.Bottom - f.Top;
-    c.SetCentred(s.CentredScript);
     QList<TCueRowLayout> rows;
     rows.reserve(entry.Clips.size());
     for (int32_t i = 0; i < entry.Clips.size(); ++i) {
@@ -509,6 +508,11 @@ QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double availab
 
 QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
                                        int32_t last, TSheetKind kind) {
+    return Render(settings, landscape, list, first, last, kind);
+}
+
+QByteArray TPDFExport::Render(const TPDFSettings& settings, bool landscape, const QList<TExportTrack>& list,
+                              int32_t first, int32_t last, TSheetKind kind) const {
     TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind));
     const TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
     const QString footer = FooterText();
@@ -641,8 +645,31 @@ QString TPDFExport::ListPath(const QString& folder, const QString& name) const {
     return SectionReportPath(session, folder, ListSection) + name;
 }
 
+TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last,
+                                           TSheetKind kind) const {
+    ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
+    return {settings, std::async(std::launch::async, [this, s = settings, &list, last, kind] {
+                return Render(s, false, list, 0, last, kind);
+            })};
+}
+
+// The document drawn on a worker, when it was drawn with the settings read now; else drawn again.
+QByteArray TPDFExport::Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last,
+                                TSheetKind kind) {
+    if (drawing.Pdf.valid()) {
+        const QByteArray pdf = drawing.Pdf.get();
+        if (drawing.Settings == settings) return pdf;
+    }
+    return Render(settings, false, list, 0, last, kind);
+}
+
 void TPDFExport::WriteGeneralPDFs(const QString& folder) {
     settings = TPDFSettings::Read();
+    // The master lists are the longest documents: they are drawn on worker threads meanwhile.
+    if (!session.ExportTracks.isEmpty())
+        master = DrawLater(session.ExportTracks, int32_t(session.ExportTracks.size()) - 1, skDetailed);
+    if (!session.ExportTimeline.isEmpty() && !session.ExportTimeline.first().Clips.isEmpty())
+        masterTimeline = DrawLater(session.ExportTimeline, 0, skTimeline);
     if (!session.ExportTracks.isEmpty()) {
         LetPendingEventsRun();
         WriteSummaryPDF(ListPath(folder, QStringLiteral("ADR SUMMARY.pdf")));
@@ -673,16 +700,17 @@ void TPDFExport::WriteMasterPDF(const QString& folder) {
     settings = TPDFSettings::Read();
     if (session.ExportTracks.isEmpty()) return;
     LetPendingEventsRun();
-    DrawCueSheets(ListPath(folder, QStringLiteral("MASTER LIST CHARACTER ORDER.pdf")), false,
-                  session.ExportTracks, 0, int32_t(session.ExportTracks.size()) - 1, skDetailed);
+    SaveReportFile(
+        ListPath(folder, QStringLiteral("MASTER LIST CHARACTER ORDER.pdf")),
+        Finished(master, session.ExportTracks, int32_t(session.ExportTracks.size()) - 1, skDetailed));
 }
 
 void TPDFExport::WriteMasterTimelinePDF(const QString& folder) {
     settings = TPDFSettings::Read();
     if (session.ExportTimeline.isEmpty() || session.ExportTimeline.first().Clips.isEmpty()) return;
     LetPendingEventsRun();
-    DrawCueSheets(ListPath(folder, QStringLiteral("MASTER LIST TIMECODE ORDER.pdf")), false,
-                  session.ExportTimeline, 0, 0, skTimeline);
+    SaveReportFile(ListPath(folder, QStringLiteral("MASTER LIST TIMECODE ORDER.pdf")),
+                   Finished(masterTimeline, session.ExportTimeline, 0, skTimeline));
 }
 
 void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
@@ -690,7 +718,7 @@ void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfol
     settings = TPDFSettings::Read();
     // The sheets are drawn on worker threads, a few ahead of the one being saved; files are
     // still written in order from this thread.
-    ReportFontFamily(); // registers the fonts here, before any worker needs them
+    ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
     const int32_t count = int32_t(session.ExportTracks.size());
     const int32_t ahead = std::max(1, QThread::idealThreadCount());
     std::deque<std::future<QByteArray>> drawing;
@@ -698,7 +726,7 @@ void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfol
     for (int32_t i = 0; i < count; ++i) {
         for (; next < count && next < i + ahead; ++next)
             drawing.push_back(std::async(std::launch::async, [this, next, kind] {
-                return RenderCueSheets(kind == skEngineer, session.ExportTracks, next, next, kind);
+                return Render(settings, kind == skEngineer, session.ExportTracks, next, next, kind);
             }));
         LetPendingEventsRun();
         const QByteArray pdf = drawing.front().get();

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <future>
+
 enum TSheetKind { skActor, skTimeline, skDetailed, skEngineer };
 
 // The PDF preferences, read at the start of every PDF step.
@@ -23,6 +25,7 @@ struct TPDFSettings {
     bool RemoveSuffixes = false;
 
     static TPDFSettings Read();
+    bool operator==(const TPDFSettings&) const = default;
 };
 
 struct TPageFrame {
@@ -79,10 +82,22 @@ class TPDFExport {
     QByteArray RenderSummary();
 
   private:
+    // A document being drawn on a worker thread, with the settings it is drawn with.
+    struct TDrawing {
+        TPDFSettings Settings;
+        std::future<QByteArray> Pdf;
+    };
+
+    QByteArray Render(const TPDFSettings& s, bool landscape, const QList<TExportTrack>& list, int32_t first,
+                      int32_t last, TSheetKind kind) const;
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) const;
+    QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
                             TSheetKind kind);
     QString ListPath(const QString& folder, const QString& name) const;
 
     TPTSessionData& session;
     TPDFSettings settings;
+    // The master lists, started by WriteGeneralPDFs; declared last so they end before the rest.
+    TDrawing master, masterTimeline;
 };

@@ -33,10 +33,6 @@ const TReportFonts& Fonts() {
     static TReportFonts fonts;
     QMutexLocker lock(&mutex);
     if (!fonts.family.isEmpty()) return fonts;
-    // The PDF writer orders fonts by hash; a pinned time asks for equal files from equal runs.
-    bool pinned = false;
-    ReportNow(&pinned);
-    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw ELooplineError(QStringLiteral("PDF reports need the application's fonts, and no GUI "
                                             "application object was created"));
@@ -108,7 +104,7 @@ struct TPdfCanvas::TFace {
     mutable std::vector<bool> LatinKnown;
     mutable QHash<char16_t, TGlyph> Glyphs;
 
-    TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
+    explicit TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
         Large.setPixelSize(Raw.pixelSize() * 20);
     }
 
@@ -147,6 +143,11 @@ struct TPdfCanvas::TLine {
 };
 
 TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
+    // The PDF writer lists its fonts in hash order; a pinned time asks for equal files from
+    // equal runs, so from then on this process hashes with a fixed seed.
+    bool pinned = false;
+    ReportNow(&pinned);
+    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     baseFont = QFont(ReportFontFamily());
     baseFont.setHintingPreference(QFont::PreferNoHinting);
     baseFont.setKerning(false);
@@ -225,15 +226,16 @@ void TPdfCanvas::SetStroke(double width, QRgb argb) {
     strokeColor = QColor::fromRgba(argb);
 }
 
-const QFont& TPdfCanvas::Font() const {
-    return face->Font;
+bool TPdfCanvas::Plain(const QString& text, bool lineBreaks) const {
+    for (QChar c : text)
+        if (!(lineBreaks && c == u'\n') && !face->Glyph(c.unicode()).Simple) return false;
+    return true;
 }
 
 bool TPdfCanvas::SimpleLines(const QString& text, double width, QList<TLine>& lines) const {
     lines.clear();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i)
-        if (text[i] != u'\n' && !face->Glyph(text[i].unicode()).Simple) return false;
+    if (!Plain(text, true)) return false;
     auto advance = [&](qsizetype i) { return face->Glyph(text[i].unicode()).Advance; };
     auto push = [&](qsizetype start, qsizetype end) {
         double w = 0;
@@ -301,8 +303,7 @@ void TPdfCanvas::DrawText(const QString& text, QPointF at) {
     const QFontMetricsF& metrics = face->Metrics;
     if (!InBand(at.y(), at.y() + metrics.height())) return;
     const QPointF baseline(at.x(), at.y() + metrics.ascent());
-    QList<TLine> lines;
-    if (!text.contains(u'\n') && SimpleLines(text, 1e9, lines)) {
+    if (Plain(text, false)) {
         DrawRun(text, 0, text.size(), baseline);
         return;
     }
@@ -315,10 +316,9 @@ void TPdfCanvas::DrawText(const QString& text, QPointF at) {
 void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    QList<TLine> lines;
     const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
     for (const auto& [text, at] : texts) {
-        if (text.contains(u'\n') || !SimpleLines(text, 1e9, lines)) {
+        if (!Plain(text, false)) {
             DrawText(text, at);
             continue;
         }
@@ -341,8 +341,7 @@ void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {
-    QList<TLine> lines;
-    if (!text.contains(u'\n') && SimpleLines(text, 1e9, lines)) {
+    if (Plain(text, false)) {
         double w = 0;
         for (QChar c : text)
             w += face->Glyph(c.unicode()).Advance;
@@ -361,8 +360,7 @@ double TPdfCanvas::LineHeight() const {
 
 std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
     const double ascent = face->Metrics.ascent();
-    QList<TLine> lines;
-    if (!text.contains(u'\n') && SimpleLines(text, 1e9, lines)) {
+    if (Plain(text, false)) {
         double top = 0, bottom = 0;
         for (QChar c : text) {
             const TFace::TGlyph& g = face->Glyph(c.unicode());

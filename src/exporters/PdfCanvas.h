@@ -55,7 +55,6 @@ class TPdfCanvas {
     void SetCentred(bool centred) { this->centred = centred; }
     void SetWordBreak(bool words) { wordBreak = words; }
     double FontSize() const { return fontSize; }
-    const QFont& Font() const;
 
     void DrawText(const QString& text, QPointF at);
     // Several texts in the current font and colour, as one run when the face has them all.
@@ -93,6 +92,8 @@ class TPdfCanvas {
     // Lines of a text the face draws alone, without shaping: false for a text that needs
     // shaping or a fallback font, which goes through QTextLayout.
     bool SimpleLines(const QString& text, double width, QList<TLine>& lines) const;
+    // Whether the face alone draws every character (and line breaks, when allowed).
+    bool Plain(const QString& text, bool lineBreaks) const;
     void DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline);
     void SelectFace();
     void Layout(QTextLayout& layout, double width) const;

@@ -382,7 +382,9 @@ TEST_F(TPDFTest, TimesAndAddTbwLabelsHaveTheirColours) {
             EXPECT_TRUE(text.Find("01:00:12:05").isEmpty());
         }
         for (const char* other : {"ADD/TBW", "TBW", "ADD"})
-            if (!c.label || QString(other) != c.label) EXPECT_TRUE(text.Find(other).isEmpty()) << other;
+            if (!c.label || QString(other) != c.label) {
+                EXPECT_TRUE(text.Find(other).isEmpty()) << other;
+            }
         if (c.label) {
             const TWord label = text.One(c.label);
             EXPECT_TRUE(Near(InkColour(path, label), c.colour));

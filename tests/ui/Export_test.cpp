@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 // A zip's entries with their sizes and CRCs; the stored times follow the clock.
@@ -37,6 +38,9 @@ class TWindowExportTest : public TWindowTest {
 };
 
 TEST_F(TWindowExportTest, WritesWhatTheCliWritesAndShowsItsProgress) {
+    // Reports carry their time; a fixed one makes both exports comparable byte for byte.
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
+    const auto unpin = qScopeGuard([] { qunsetenv("SOURCE_DATE_EPOCH"); });
     Prefs().ExportTrackEDLFile.SetValue(true);
     folderAnswer = tmp.filePath("gui");
     ASSERT_TRUE(QDir().mkpath(folderAnswer));
