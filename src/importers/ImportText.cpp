@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +21,8 @@ const QString TrackListingHeading = "T R A C K  L I S T I N G";
 const QString MarkersHeading = "M A R K E R S  L I S T I N G";
 const QString TrackNamePrefix = "TRACK NAME:\t";
 const QString CommentsPrefix = "COMMENTS:\t";
+const QString UserDelayPrefix = "USER DELAY:";
+const QString PlugInsPrefix = "PLUG-INS:";
 const QString StatePrefix = "STATE: ";
 const QString ClipHeaderPrefix = "CHANNEL \tEVENT";
 const QString StandardClipHeader = "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND "
@@ -48,6 +51,60 @@ QStringList SplitLines(const QString& text) {
     }
     if (start < n) out.append(text.mid(start));
     return out;
+}
+
+bool StartsSection(const QString& line) {
+    for (const QString* h : {&PluginsHeading, &FilesHeading, &OnlineClipsHeading, &OfflineClipsHeading,
+                             &TrackListingHeading, &MarkersHeading})
+        if (line.startsWith(*h)) return true;
+    return false;
+}
+
+// Only the next track or a section ends a track block; blank lines may sit inside one
+// (in a comment, a clip name, between the channels of a multi-channel track).
+bool EndsTrackBlock(const QString& line) {
+    return line.startsWith(TrackNamePrefix) || StartsSection(line);
+}
+
+// The lines of a track block that follow its comment.
+bool StartsTrackField(const QString& line) {
+    return line.startsWith(UserDelayPrefix) || line.startsWith(StatePrefix) ||
+           line.startsWith(PlugInsPrefix) || line.startsWith(ClipHeaderPrefix) || EndsTrackBlock(line);
+}
+
+// The legacy code pages practically never form valid multi-byte UTF-8, so such text (or a
+// byte-order mark) is read as UTF-8 whatever the preference; UTF-8 that does not decode
+// falls back to a legacy code page rather than to replacement characters.
+QString DecodeSessionText(const QByteArray& bytes, int codePage) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    if (codePage == CodePageUTF8)
+        codePage = Prefs().TextEncodingWindows.Value() ? CodePageWindows1252 : CodePageMacRoman;
+    return DecodeCodePage(bytes, codePage);
+}
+
+// The time columns hold timecode ("01:00:00:00", ";" before the frames with drop frame), maybe
+// with subframes after a "."; the other time formats of the export are named for the message.
+QString TimeFormatName(const QString& value) {
+    const QString v = TrimControl(value);
+    if (v.isEmpty()) return {};
+    if (v.contains(u'|')) return QStringLiteral("Bars|Beats");
+    if (v.contains(u'+')) return QStringLiteral("Feet+Frames");
+    const qsizetype colons = v.count(u':') + v.count(u';');
+    if (colons == 1) return QStringLiteral("Min:Secs");
+    if (colons == 0 && std::all_of(v.begin(), v.end(), [](QChar c) { return c.isDigit(); }))
+        return QStringLiteral("Samples");
+    return {};
+}
+
+// "01:00:00:00.00" -> "01:00:00:00": subframes are below what the cues need.
+QString DropSubframes(const QString& tc) {
+    const qsizetype dot = tc.indexOf(u'.');
+    return dot < 0 ? tc : tc.left(dot);
 }
 
 bool StartsMarkerRow(const QString& line) {
@@ -92,14 +149,24 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
     markers.clear();
     lines.clear();
     lineNumbers.clear();
+    failureReason.clear();
     const TPrefs& prefs = Prefs();
-    CollectLines(SplitLines(DecodeCodePage(bytes, TextImportCodePage())), prefs.OnlyLoadADRTracks.Value());
+    CollectLines(SplitLines(DecodeSessionText(bytes, TextImportCodePage())), prefs.OnlyLoadADRTracks.Value());
     uint8_t result = 2;
     if (lines.size() > 9 && ReadHeader()) {
         ReadMarkers();
         ReadTracks(prefs.LoadMutedClips.Value());
-        FoldFades();
-        result = 1;
+        const QString format = TimeFormat();
+        if (format.isEmpty()) {
+            FoldFades();
+            result = 1;
+        } else {
+            failureReason = QString("the times in this export are in %1; export the session info "
+                                    "with the time format Timecode")
+                                .arg(format);
+            tracks.clear();
+            markers.clear();
+        }
     }
     lines.clear();
     lineNumbers.clear();
@@ -142,19 +209,22 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                     ++i;
                     continue;
                 }
-                // The kept block runs to its first blank line. A row broken across lines
-                // (a line break in a clip name) is put back together after the standard header.
+                // The kept block runs to the next track or section. A row broken across lines
+                // (line breaks, empty lines too, in a clip name) is put back together after the
+                // standard header.
                 keep(i++);
                 qsizetype headerTabs = -1;
-                while (i < n && !raw[i].startsWith(MarkersHeading) && !raw[i].startsWith(TrackNamePrefix)) {
+                while (i < n && !EndsTrackBlock(raw[i])) {
                     if (headerTabs >= 0 && !IsBlank(raw[i])) {
                         const int first = i;
                         QString row = raw[i++];
                         qsizetype tabs = row.count(u'\t');
-                        // A truncated row must not swallow the rest of the block or the next track.
-                        while (tabs < headerTabs && i < n && !IsBlank(raw[i]) &&
-                               !raw[i].startsWith(TrackNamePrefix) && !raw[i].startsWith(MarkersHeading)) {
-                            tabs += raw[i].count(u'\t');
+                        // A line that would give the row more columns than the header (a truncated
+                        // row's successor) does not belong to it.
+                        while (tabs < headerTabs && i < n && !EndsTrackBlock(raw[i])) {
+                            const qsizetype more = raw[i].count(u'\t');
+                            if (tabs + more > headerTabs) break;
+                            tabs += more;
                             row += raw[i++];
                         }
                         lines.append(row);
@@ -162,9 +232,7 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                         continue;
                     }
                     if (raw[i].startsWith(StandardClipHeader)) headerTabs = raw[i].count(u'\t');
-                    const bool blank = IsBlank(raw[i]);
                     keep(i++);
-                    if (blank) break;
                 }
             }
         } else if (line.startsWith(MarkersHeading)) {
@@ -193,7 +261,7 @@ bool TOrnTEXT::ReadHeader() {
             haveRate = true;
             ++found;
         } else if (!haveStart && l.startsWith(StartTimecodePrefix)) {
-            startTimecode = l.mid(StartTimecodePrefix.size(), 20);
+            startTimecode = DropSubframes(l.mid(StartTimecodePrefix.size(), 20));
             haveStart = true;
             ++found;
         } else if (!haveFormat && l.startsWith(TimecodeFormatPrefix)) {
@@ -249,7 +317,9 @@ void TOrnTEXT::ReadMarkers() {
         if (cols.size() <= 5) continue;
         const QString number = TrimControl(cols[0]);
         const QString location = TrimControl(cols[1]);
-        const QString comments = TrimControl(cols.value(commentsCol));
+        // COMMENTS is the last column: tabs in a comment split it, the rest of the row belongs to it.
+        const QString comments =
+            commentsCol < cols.size() ? TrimControl(cols.mid(commentsCol).join(u'\t')) : QString();
         // Pro Tools writes further lines of a multi-line comment as rows without number or location.
         if (number.isEmpty() && location.isEmpty() && !markers.isEmpty()) {
             if (!comments.isEmpty()) markers.last().Comments += u' ' + comments;
@@ -257,7 +327,7 @@ void TOrnTEXT::ReadMarkers() {
         }
         TTextMarkerData m;
         m.Number = StrToInt16Def(number, 0);
-        m.Location = location;
+        m.Location = DropSubframes(location);
         m.Name = TrimControl(cols.value(nameCol));
         m.Comments = comments;
         markers.append(m);
@@ -277,8 +347,8 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
         TTextTrackData track;
         track.Name = lines[i].mid(TrackNamePrefix.size(), 1000);
         ++i;
-        bool complete = false;
-        while (i < n && !complete) {
+        // A block without a clip header still ends at the next track.
+        while (i < n && !lines[i].startsWith(TrackNamePrefix) && !lines[i].startsWith(MarkersHeading)) {
             const QString& l = lines[i];
             if (l.startsWith(ClipHeaderPrefix)) {
                 const qsizetype headerTabs = l.count(u'\t');
@@ -288,19 +358,32 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
                     ReadClipRow(track, lines[i], headerTabs, loadMuted);
                     ++i;
                 }
-                tracks.append(track);
-                complete = true;
-            } else {
-                if (l.startsWith(CommentsPrefix)) {
-                    track.Comments = l.mid(CommentsPrefix.size(), 1000);
-                } else if (l.startsWith(StatePrefix)) {
-                    track.Visible = !l.contains(u"Hidden");
-                    track.Active = !l.contains(u"Inactive");
-                }
-                ++i;
+                break;
+            }
+            ++i;
+            if (l.startsWith(CommentsPrefix)) {
+                // A comment's line breaks (empty lines too) run on to the block's next field.
+                QString comment = l.mid(CommentsPrefix.size());
+                while (i < n && !StartsTrackField(lines[i]))
+                    comment += u'\n' + lines[i++];
+                track.Comments = comment.left(1000);
+            } else if (l.startsWith(StatePrefix)) {
+                track.Visible = !l.contains(u"Hidden");
+                track.Active = !l.contains(u"Inactive");
             }
         }
+        tracks.append(std::move(track));
     }
+}
+
+QString TOrnTEXT::TimeFormat() const {
+    for (const TTextTrackData& t : tracks)
+        for (const TTextClipData& c : t.Clips)
+            for (const QString* v : {&c.StartTC, &c.EndTC, &c.DurationTC})
+                if (const QString f = TimeFormatName(*v); !f.isEmpty()) return f;
+    for (const TTextMarkerData& m : markers)
+        if (const QString f = TimeFormatName(m.Location); !f.isEmpty()) return f;
+    return {};
 }
 
 void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted) {
@@ -311,9 +394,9 @@ void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype 
     c.Unmuted = cols.size() < 7 || TrimControl(cols[6]) == u"Unmuted";
     if (!c.Unmuted && !loadMuted) return;
     c.Name = TrimControl(cols.value(2));
-    c.StartTC = TrimControl(cols.value(3));
-    c.EndTC = TrimControl(cols.value(4));
-    c.DurationTC = TrimControl(cols.value(5));
+    c.StartTC = DropSubframes(TrimControl(cols.value(3)));
+    c.EndTC = DropSubframes(TrimControl(cols.value(4)));
+    c.DurationTC = DropSubframes(TrimControl(cols.value(5)));
     if (c.Name == u"(cross fade)")
         c.Kind = ckCrossFade;
     else if (c.Name == u"(fade in)")

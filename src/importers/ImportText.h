@@ -68,6 +68,7 @@ class TOrnTEXT : public IImporter {
     QString GetMarkerComments(int32_t m) override { return markers.at(m).Comments; }
     bool Prepare(const QString&) override { return true; }
     uint8_t Load(const QString& fileName) override;
+    QString LoadFailureReason() override { return failureReason; }
 
   private:
     const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
@@ -77,8 +78,11 @@ class TOrnTEXT : public IImporter {
     void ReadTracks(bool loadMuted);
     void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted);
     void FoldFades();
+    // The name of the export's time format when its times are not timecode; empty for timecode.
+    QString TimeFormat() const;
 
     QString fileName;
+    QString failureReason;
     QString sessionName;
     QStringList lines;
     QList<int> lineNumbers; // 1-based line in the file of each kept line, for error messages
