@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 // Answers "the first interval in list order with start <= x < end" (ordinal text
@@ -257,6 +258,8 @@ void TPTSessionData::JoinAppendedClips() {
 
 void TPTSessionData::MergeDupTracks() {
     QHash<QString, int32_t> firstByName;
+    // Where each merged-away track went: "X.dup1.dup1" after "X.dup1" follows it into "X".
+    std::vector<int32_t> mergedInto(size_t(Tracks.size()), -1);
     for (int32_t i = Tracks.size() - 1; i >= 0; --i)
         firstByName.insert(Tracks[i].Name, i);
     // Per base track: first clip index by start text, kept up to date as clips are appended.
@@ -273,6 +276,8 @@ void TPTSessionData::MergeDupTracks() {
                 if (Tracks[k].Name == dup.DupBaseName) b = k;
         }
         if (b < 0) continue;
+        while (Tracks[b].MergedAway)
+            b = mergedInto[size_t(b)];
         TTrackData& base = Tracks[b];
         base.TBWCount += dup.TBWCount;
         base.AddCount += dup.AddCount;
@@ -288,7 +293,8 @@ void TPTSessionData::MergeDupTracks() {
         }
         QHash<QString, int32_t>& index = *it;
         const int32_t before = base.Clips.size();
-        for (TClipData c : dup.Clips) {
+        base.Clips.reserve(before + dup.Clips.size());
+        for (TClipData& c : dup.Clips) {
             const auto hit = index.constFind(c.StartTC);
             if (hit != index.constEnd()) {
                 TClipData& first = base.Clips[*hit];
@@ -297,12 +303,13 @@ void TPTSessionData::MergeDupTracks() {
             }
             c.TrackName = base.Name;
             c.Character = base.Character;
-            base.Clips.append(c);
+            base.Clips.append(std::move(c));
         }
         for (int32_t k = before; k < base.Clips.size(); ++k)
             if (!index.contains(base.Clips[k].StartTC)) index.insert(base.Clips[k].StartTC, k);
         dup.Clips.clear();
         dup.MergedAway = true;
+        mergedInto[size_t(d)] = b;
     }
     Tracks.removeIf([](const TTrackData& t) { return t.MergedAway; });
     for (int32_t i = 0; i < Tracks.size(); ++i)

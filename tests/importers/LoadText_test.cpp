@@ -284,6 +284,16 @@ TEST_F(LoadText, DupTracksMergeWithAlternatesAndSupCuesFold) {
     EXPECT_THAT(numbers, ElementsAre("B001", "B001A", "B001B", "B002", "B003"));
 }
 
+TEST_F(LoadText, NestedDuplicatesAllEndOnTheTrackThatStays) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]", {ClipRow("one", "10:00:10:00", "10:00:15:00")}},
+                                {"Bob [B].dup1", {ClipRow("two", "10:00:20:00", "10:00:21:00")}},
+                                {"Bob [B].dup1.dup1", {ClipRow("three", "10:00:30:00", "10:00:31:00")}}})),
+              1);
+    EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]"));
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("one", "two", "three"));
+    EXPECT_EQ(Track("Bob [B]").Clips[2].TrackName, "Bob [B]");
+}
+
 TEST_F(LoadText, SupClipsStayOnTracksWithoutDuplicates) {
     ASSERT_EQ(Load(SessionText({{"Bob [B]",
                                  {ClipRow("one", "10:00:10:00", "10:00:15:00"),
