@@ -2,6 +2,7 @@
 
 #include "StringUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 int32_t RoundHalfEven(double v) {
@@ -54,8 +55,20 @@ int32_t FieldAt(const QString& s, int pos) {
     return StrToIntDef(s.mid(pos, 2), 0, /*allowHex=*/false);
 }
 
+// Two digits at least, as "%.2d" writes them; the common case without printf.
+void AppendPad2(QString& out, int32_t v) {
+    if (v >= 0 && v < 100) {
+        out += QChar(u'0' + v / 10);
+        out += QChar(u'0' + v % 10);
+    } else {
+        out += QString::asprintf("%.2d", v);
+    }
+}
+
 QString Pad2(int32_t v) {
-    return QString::asprintf("%.2d", v);
+    QString s;
+    AppendPad2(s, v);
+    return s;
 }
 } // namespace
 
@@ -65,7 +78,16 @@ TTimecode ParseTimecode(const QString& text) {
 }
 
 QString TimecodeToText(const TTimecode& tc) {
-    return Pad2(tc.Hours) + ':' + Pad2(tc.Minutes) + ':' + Pad2(tc.Seconds) + ':' + Pad2(tc.Frames);
+    QString s;
+    s.reserve(11);
+    AppendPad2(s, tc.Hours);
+    s += u':';
+    AppendPad2(s, tc.Minutes);
+    s += u':';
+    AppendPad2(s, tc.Seconds);
+    s += u':';
+    AppendPad2(s, tc.Frames);
+    return s;
 }
 
 TTimecode AddSeconds(const TTimecode& tc, uint32_t n) {
@@ -109,6 +131,11 @@ TTimecode FramesToTimecode(int32_t frames, bool dropFrame, double rate) {
 
 QString FramesToText(int32_t frames, bool dropFrame, double rate) {
     return TimecodeToText(FramesToTimecode(frames, dropFrame, rate));
+}
+
+int32_t FramesPerDay(double rate, bool dropFrame) {
+    const TRateInts r = RateInts(rate, dropFrame);
+    return r.fr < 1 || (dropFrame && r.ten < 1) ? 0 : std::max(r.day, 0);
 }
 
 uint32_t TimecodeDigits(const QString& text) {
