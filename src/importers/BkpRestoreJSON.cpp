@@ -142,6 +142,8 @@ void WriteClip(TJsonText& j, const TClipData& c) {
     j.Str("Dur", c.DurationTC);
     if (c.IsMarker) j.Bool("Is Marker", true);
     if (!c.Marker.isEmpty()) j.Str("Marker", c.Marker);
+    // Numbering leaves marker cues alone: their "Marker:N" is saved, not made again.
+    if (c.IsMarker && !c.CueNumber.isEmpty()) j.Str("Cue Number", c.CueNumber);
     if (!c.CustomCue.isEmpty()) j.Str("ADR Custom Cue", c.CustomCue);
     if (c.Extra) j.Bool("ADR Extra Cue", true);
     if (!c.Note.isEmpty()) j.Str("ADR Note", c.Note);
@@ -276,6 +278,7 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.DurationTC = ReadStr(o, "Dur");
     c.IsMarker = ReadBool(o, "Is Marker");
     c.Marker = ReadStr(o, "Marker");
+    c.CueNumber = ReadStr(o, "Cue Number");
     c.CustomCue = ReadStr(o, "ADR Custom Cue");
     c.Extra = ReadBool(o, "ADR Extra Cue");
     c.Note = ReadStr(o, "ADR Note");
@@ -294,7 +297,8 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     return c;
 }
 
-TTrackData ReadTrack(const TJson& o) {
+// sceneSaved gets, per clip, whether the clip was saved with a scene.
+TTrackData ReadTrack(const TJson& o, QList<bool>& sceneSaved) {
     TTrackData t;
     t.Name = ReadStr(o, "Track Name");
     t.Comment = ReadStr(o, "Track Comment");
@@ -315,13 +319,17 @@ TTrackData ReadTrack(const TJson& o) {
     t.ETA = ReadInt<int16_t>(o, "ADR ETA");
     if (const TJson* clips = Member(o, "Clips"); clips && clips->is_array())
         for (const TJson& c : *clips)
-            if (c.is_object()) t.Clips.append(ReadClip(c, t));
+            if (c.is_object()) {
+                t.Clips.append(ReadClip(c, t));
+                sceneSaved.append(Member(c, "Scene") != nullptr);
+            }
     return t;
 }
 
 // Scene assignment from the scenes list must not overwrite the scene a clip was saved with
 // (one from its own markup, or edited by hand): those clips keep it and count as tagged.
-void AssignScenesKeepingSaved(TPTSessionData& session) {
+// A clip saved without a scene takes the one the scenes list gives it.
+void AssignScenesKeepingSaved(TPTSessionData& session, const QList<QList<bool>>& sceneSaved) {
     QList<QStringList> saved;
     saved.reserve(session.Tracks.size());
     for (const TTrackData& t : session.Tracks) {
@@ -335,7 +343,7 @@ void AssignScenesKeepingSaved(TPTSessionData& session) {
     for (qsizetype i = 0; i < session.Tracks.size(); ++i) {
         QList<TClipData>& clips = session.Tracks[i].Clips;
         for (qsizetype k = 0; k < clips.size(); ++k)
-            if (clips[k].Scene != saved[i][k]) {
+            if (sceneSaved[i][k] && clips[k].Scene != saved[i][k]) {
                 clips[k].Scene = saved[i][k];
                 clips[k].SceneDescription.clear();
                 clips[k].SceneTagged = true;
@@ -424,6 +432,7 @@ QByteArray JSONBackupText(const TPTSessionData& session, const std::function<voi
         j.Int("Problem Line", p.LineNumber);
         j.Str("Problem Type", p.ErrorText);
         j.Str("Problem Text", p.LineText);
+        j.Str("Problem Track", p.TrackName);
         j.EndObject();
     }
     j.EndArray();
@@ -460,6 +469,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
     session.Clear();
     if (!doc.is_object()) return 2;
 
+    QList<QList<bool>> sceneSaved; // per track, per clip
     bool sawInfo = false;
     bool sawTrack = false;
     for (const auto& [key, value] : doc.items()) {
@@ -477,7 +487,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
             if (!value.is_array()) continue;
             for (const TJson& t : value)
                 if (t.is_object()) {
-                    session.AddTrack(ReadTrack(t));
+                    session.AddTrack(ReadTrack(t, sceneSaved.emplaceBack()));
                     sawTrack = true;
                 }
         } else if (key == "Problems") {
@@ -488,6 +498,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
                     e.LineNumber = ReadInt<int32_t>(p, "Problem Line");
                     e.ErrorText = ReadStr(p, "Problem Type");
                     e.LineText = ReadStr(p, "Problem Text");
+                    e.TrackName = ReadStr(p, "Problem Track");
                     session.Problems.append(e);
                 }
         }
@@ -497,7 +508,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
     if (sawInfo && sawTrack) {
         session.Info.Loaded = true;
         session.FindClashes();
-        AssignScenesKeepingSaved(session);
+        AssignScenesKeepingSaved(session, sceneSaved);
         result = 1;
     }
     session.SetModified(false);

@@ -33,6 +33,7 @@ TClipData EveryMemberClip() {
     c.DurationTC = "00:00:02:10";
     c.IsMarker = true;
     c.Marker = "m1";
+    c.CueNumber = "Marker:1";
     c.CustomCue = "5 A";
     c.Extra = true;
     c.Note = "note";
@@ -202,6 +203,7 @@ const char* const ExpectedText = R"({
           "Dur": "00:00:02:10",
           "Is Marker": true,
           "Marker": "m1",
+          "Cue Number": "Marker:1",
           "ADR Custom Cue": "5 A",
           "ADR Extra Cue": true,
           "ADR Note": "note",
@@ -252,7 +254,8 @@ const char* const ExpectedText = R"({
     {
       "Problem Line": 14,
       "Problem Type": "Unbalanced brackets",
-      "Problem Text": "a [b"
+      "Problem Text": "a [b",
+      "Problem Track": "JOHN [JN] Jane Doe"
     }
   ]
 }
@@ -363,6 +366,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
     EXPECT_EQ(restored.Problems[0].LineNumber, 14);
     EXPECT_EQ(restored.Problems[0].ErrorText, "Unbalanced brackets");
     EXPECT_EQ(restored.Problems[0].LineText, "a [b");
+    EXPECT_EQ(restored.Problems[0].TrackName, s.Problems[0].TrackName);
 
     ASSERT_EQ(restored.Tracks.size(), s.Tracks.size());
     for (qsizetype t = 0; t < s.Tracks.size(); ++t) {
@@ -400,6 +404,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
             EXPECT_EQ(q.DurationTC, p.DurationTC);
             EXPECT_EQ(q.IsMarker, p.IsMarker);
             EXPECT_EQ(q.Marker, p.Marker);
+            EXPECT_EQ(q.CueNumber, p.IsMarker ? p.CueNumber : QString());
             EXPECT_EQ(q.CustomCue, p.CustomCue);
             EXPECT_EQ(q.Extra, p.Extra);
             EXPECT_EQ(q.Note, p.Note);
@@ -451,7 +456,8 @@ TEST_F(BackupTest, SavedScenesSurviveTheSceneList) {
     EXPECT_EQ(clips[0].Scene, "7");
     EXPECT_TRUE(clips[0].SceneTagged);
     EXPECT_EQ(clips[0].SceneDescription, "");
-    EXPECT_EQ(clips[2].Scene, "");
+    EXPECT_EQ(clips[2].Scene, "12"); // saved without a scene: the scene list gives it one
+    EXPECT_FALSE(clips[2].SceneTagged);
     EXPECT_EQ(clips[3].Scene, "12");
     EXPECT_FALSE(clips[3].SceneTagged);
     EXPECT_EQ(clips[3].SceneDescription, "Harbour, dawn");
