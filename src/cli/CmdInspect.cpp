@@ -325,20 +325,34 @@ void WriteSession(TJsonStream& j, const TPTSessionData& s, int result) {
     j.EndObject();
 }
 
-QString Cell(const QString& s, int width) {
-    QString t = s;
-    t.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
-    if (t.size() > width) t = t.left(width - 1) + QChar(0x2026);
-    return t.leftJustified(width) + u' ';
+// s in a column of the given width: line breaks and tabs become blanks, a longer text is cut with
+// an ellipsis; then one blank.
+void AppendCell(QString& out, const QString& s, int width) {
+    const bool cut = s.size() > width;
+    const qsizetype n = cut ? width - 1 : s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s[i];
+        out += (c == u'\t' || c == u'\n' || c == u'\r') ? QChar(u' ') : c;
+    }
+    if (cut) out += QChar(0x2026);
+    for (qsizetype i = cut ? width : n; i < width; ++i)
+        out += u' ';
+    out += u' ';
 }
 
 QString YesNo(bool b) {
     return b ? "yes" : "";
 }
 
-QString SessionTable(const TPTSessionData& s) {
+// Prints as it goes, so a large session never becomes one string.
+void PrintSessionTable(const TPTSessionData& s) {
     const TSessionData& i = s.Info;
     QString out;
+    auto flushIfLarge = [&out] {
+        if (out.size() < (1 << 19)) return;
+        PrintOut(out);
+        out.clear();
+    };
     out += QString("Session:    %1\nFile:       %2\nTitle:      %3\n").arg(i.SessionName, i.Path, i.Title);
     out += QString("Timecode:   %1 (%2 fps%3), start %4, %5 Hz\n")
                .arg(i.TCFormat)
@@ -355,44 +369,71 @@ QString SessionTable(const TPTSessionData& s) {
                .arg(s.MarkerListCount())
                .arg(s.SceneListCount());
 
-    out += Cell("#", 4) + Cell("Track", 28) + Cell("Character", 20) + Cell("Tag", 8) + Cell("Actor", 18) +
-           Cell("Cues", 5) + Cell("ADD", 4) + Cell("TBW", 4) + Cell("Flag", 4) + Cell("Dups", 4) +
-           Cell("Held", 4) + Cell("Incl", 4) + "\n";
+    const std::pair<const char*, int> header[] = {
+        {"#", 4},   {"Track", 28}, {"Character", 20}, {"Tag", 8},  {"Actor", 18}, {"Cues", 5},
+        {"ADD", 4}, {"TBW", 4},    {"Flag", 4},       {"Dups", 4}, {"Held", 4},   {"Incl", 4}};
+    for (const auto& [title, width] : header)
+        AppendCell(out, QString::fromLatin1(title), width);
+    out += u'\n';
     for (int t = 0; t < s.TrackCount(); ++t) {
         const TTrackData& tr = s.Tracks[t];
-        out += Cell(QString::number(t + 1), 4) + Cell(tr.Name, 28) + Cell(tr.Character, 20) +
-               Cell(tr.Tag, 8) + Cell(tr.Actor, 18) + Cell(QString::number(tr.Clips.size()), 5) +
-               Cell(QString::number(tr.AddCount), 4) + Cell(QString::number(tr.TBWCount), 4) +
-               Cell(QString::number(tr.FlagsCount), 4) + Cell(QString::number(tr.DupCount), 4) +
-               Cell(YesNo(tr.Held), 4) + Cell(YesNo(tr.Included), 4) + "\n";
+        AppendCell(out, QString::number(t + 1), 4);
+        AppendCell(out, tr.Name, 28);
+        AppendCell(out, tr.Character, 20);
+        AppendCell(out, tr.Tag, 8);
+        AppendCell(out, tr.Actor, 18);
+        AppendCell(out, QString::number(tr.Clips.size()), 5);
+        AppendCell(out, QString::number(tr.AddCount), 4);
+        AppendCell(out, QString::number(tr.TBWCount), 4);
+        AppendCell(out, QString::number(tr.FlagsCount), 4);
+        AppendCell(out, QString::number(tr.DupCount), 4);
+        AppendCell(out, YesNo(tr.Held), 4);
+        AppendCell(out, YesNo(tr.Included), 4);
+        out += u'\n';
     }
-    out += "\n";
+    out += u'\n';
     for (int t = 0; t < s.TrackCount(); ++t) {
         const TTrackData& tr = s.Tracks[t];
         if (tr.Clips.isEmpty()) continue;
         out += QString("%1. %2\n").arg(t + 1).arg(tr.Name);
         for (const auto& c : tr.Clips) {
+            out += QLatin1String("    ");
+            AppendCell(out, c.CueNumber, 14);
+            AppendCell(out, c.StartTC, 11);
+            AppendCell(out, c.EndTC, 11);
+            AppendCell(out, c.Scene, 6);
+            AppendCell(out, c.Name.trimmed(), 44);
             QString marks;
             if (c.Add) marks += "ADD ";
             if (c.TBW) marks += "TBW ";
             if (!c.Flag.isEmpty()) marks += "F:" + c.Flag + " ";
             if (c.Priority) marks += "P" + QString::number(c.Priority) + " ";
             if (!c.SuppCues.isEmpty()) marks += "SUP:" + c.SuppCues.join(',') + " ";
-            out += "    " + Cell(c.CueNumber, 14) + Cell(c.StartTC, 11) + Cell(c.EndTC, 11) +
-                   Cell(c.Scene, 6) + Cell(c.Name.trimmed(), 44) + marks.trimmed() + "\n";
+            out += marks.trimmed();
+            out += u'\n';
+            flushIfLarge();
         }
     }
     if (!s.Scenes.isEmpty()) {
         out += "\nScenes\n";
-        for (const auto& sc : s.Scenes)
-            out += "    " + Cell(sc.Scene, 10) + Cell(sc.StartTC, 11) + Cell(sc.EndTC, 11) + sc.Description +
-                   "\n";
+        for (const auto& sc : s.Scenes) {
+            out += QLatin1String("    ");
+            AppendCell(out, sc.Scene, 10);
+            AppendCell(out, sc.StartTC, 11);
+            AppendCell(out, sc.EndTC, 11);
+            out += sc.Description + u'\n';
+        }
     }
     if (!s.Problems.isEmpty()) {
         out += QString("\n%1 problem(s)\n").arg(s.Problems.size());
-        for (const auto& p : s.Problems)
-            out += "    " + Cell(QString::number(p.LineNumber), 5) + Cell(p.TrackName, 24) +
-                   Cell(p.ErrorText, 40) + p.LineText + "\n";
+        for (const auto& p : s.Problems) {
+            out += QLatin1String("    ");
+            AppendCell(out, QString::number(p.LineNumber), 5);
+            AppendCell(out, p.TrackName, 24);
+            AppendCell(out, p.ErrorText, 40);
+            out += p.LineText + u'\n';
+            flushIfLarge();
+        }
     }
     if (!s.TagClashes.isEmpty() || !s.CharacterClashes.isEmpty())
         out += QString("\nClashes: tags %1; characters %2\n")
@@ -403,7 +444,7 @@ QString SessionTable(const TPTSessionData& s) {
                .arg(s.TotalTBWCount())
                .arg(s.TotalFlagCount())
                .arg(FormatHoursMinutes(s.TotalMinutes()));
-    return out;
+    PrintOut(out);
 }
 } // namespace
 
@@ -423,6 +464,6 @@ int RunInspect(const QStringList& args) {
             return ExitWriteFailed;
         }
     } else
-        PrintOut(SessionTable(session));
+        PrintSessionTable(session);
     return ExitDone;
 }

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -32,28 +33,41 @@ const QString SampleRatePrefix = "SAMPLE RATE:\t";
 const QString StartTimecodePrefix = "SESSION START TIMECODE:\t";
 const QString TimecodeFormatPrefix = "TIMECODE FORMAT:\t";
 
-bool IsBlank(const QString& line) {
-    return TrimControl(line).isEmpty();
+// TrimControl without a copy.
+QStringView Trimmed(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
 }
 
-// A line in the raw file may hold a whole (huge) binary blob; splitting is linear.
-QStringList SplitLines(const QString& text) {
-    QStringList out;
+bool IsBlank(QStringView line) {
+    return Trimmed(line).isEmpty();
+}
+
+// Lines as views into the decoded text: no copy per line. A line may hold a whole (huge)
+// binary blob; splitting is linear.
+QList<QStringView> SplitLines(const QString& text) {
+    QList<QStringView> out;
+    out.reserve(text.size() / 64 + 16);
     qsizetype start = 0;
     const qsizetype n = text.size();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
+        const char16_t c = p[i];
         if (c == u'\r' || c == u'\n') {
-            out.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            out.append(QStringView(text).mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n) out.append(text.mid(start));
+    if (start < n) out.append(QStringView(text).mid(start));
     return out;
 }
 
-bool StartsSection(const QString& line) {
+bool StartsSection(QStringView line) {
     for (const QString* h : {&PluginsHeading, &FilesHeading, &OnlineClipsHeading, &OfflineClipsHeading,
                              &TrackListingHeading, &MarkersHeading})
         if (line.startsWith(*h)) return true;
@@ -62,12 +76,12 @@ bool StartsSection(const QString& line) {
 
 // Only the next track or a section ends a track block; blank lines may sit inside one
 // (in a comment, a clip name, between the channels of a multi-channel track).
-bool EndsTrackBlock(const QString& line) {
+bool EndsTrackBlock(QStringView line) {
     return line.startsWith(TrackNamePrefix) || StartsSection(line);
 }
 
 // The lines of a track block that follow its comment.
-bool StartsTrackField(const QString& line) {
+bool StartsTrackField(QStringView line) {
     return line.startsWith(UserDelayPrefix) || line.startsWith(StatePrefix) ||
            line.startsWith(PlugInsPrefix) || line.startsWith(ClipHeaderPrefix) || EndsTrackBlock(line);
 }
@@ -89,8 +103,8 @@ QString DecodeSessionText(const QByteArray& bytes, int codePage) {
 
 // The time columns hold timecode ("01:00:00:00", ";" before the frames with drop frame), maybe
 // with subframes after a "."; the other time formats of the export are named for the message.
-QString TimeFormatName(const QString& value) {
-    const QString v = TrimControl(value);
+QString TimeFormatName(QStringView value) {
+    const QStringView v = Trimmed(value);
     if (v.isEmpty()) return {};
     if (v.contains(u'|')) return QStringLiteral("Bars|Beats");
     if (v.contains(u'+')) return QStringLiteral("Feet+Frames");
@@ -102,24 +116,24 @@ QString TimeFormatName(const QString& value) {
 }
 
 // "01:00:00:00.00" -> "01:00:00:00": subframes are below what the cues need.
-QString DropSubframes(const QString& tc) {
+QStringView DropSubframes(QStringView tc) {
     const qsizetype dot = tc.indexOf(u'.');
     return dot < 0 ? tc : tc.left(dot);
 }
 
-bool StartsMarkerRow(const QString& line) {
+bool StartsMarkerRow(QStringView line) {
     const qsizetype tab = line.indexOf(u'\t');
     if (tab < 0) return false;
-    const QString first = TrimControl(line.left(tab));
+    const QStringView first = Trimmed(line.left(tab));
     return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
 }
 
-bool KeepTrackName(const QString& name, bool onlyADR) {
+bool KeepTrackName(QStringView name, bool onlyADR) {
     if (!onlyADR) return true;
     const qsizetype open = name.indexOf(u'[');
     const qsizetype close = name.indexOf(u']');
     if (open >= 0 && close >= 0 && open < close) return true;
-    const QString upper = name.toUpper();
+    const QString upper = name.toString().toUpper();
     return upper == u"[PRODINFO]" || upper == u"=PRODINFO=" || upper == u"=SCENENOS=";
 }
 } // namespace
@@ -151,7 +165,8 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
     lineNumbers.clear();
     failureReason.clear();
     const TPrefs& prefs = Prefs();
-    CollectLines(SplitLines(DecodeSessionText(bytes, TextImportCodePage())), prefs.OnlyLoadADRTracks.Value());
+    text = DecodeSessionText(bytes, TextImportCodePage());
+    CollectLines(SplitLines(text), prefs.OnlyLoadADRTracks.Value());
     uint8_t result = 2;
     if (lines.size() > 9 && ReadHeader()) {
         ReadMarkers();
@@ -170,10 +185,12 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
     }
     lines.clear();
     lineNumbers.clear();
+    joinedRows.clear();
+    text.clear();
     return result;
 }
 
-void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
+void TOrnTEXT::CollectLines(const QList<QStringView>& raw, bool onlyADR) {
     const int n = int(raw.size());
     auto keep = [&](int i) {
         lines.append(raw[i]);
@@ -190,7 +207,7 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
 
     int i = 0;
     while (i < n) {
-        const QString& line = raw[i];
+        const QStringView line = raw[i];
         if (line.startsWith(FilesHeading) || line.startsWith(OnlineClipsHeading) ||
             line.startsWith(OfflineClipsHeading)) {
             i = throughBlank(i, false);
@@ -217,15 +234,20 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                 while (i < n && !EndsTrackBlock(raw[i])) {
                     if (headerTabs >= 0 && !IsBlank(raw[i])) {
                         const int first = i;
-                        QString row = raw[i++];
+                        QStringView row = raw[i++];
                         qsizetype tabs = row.count(u'\t');
-                        // A line that would give the row more columns than the header (a truncated
-                        // row's successor) does not belong to it.
-                        while (tabs < headerTabs && i < n && !EndsTrackBlock(raw[i])) {
-                            const qsizetype more = raw[i].count(u'\t');
-                            if (tabs + more > headerTabs) break;
-                            tabs += more;
-                            row += raw[i++];
+                        if (tabs < headerTabs) {
+                            QString joined = row.toString();
+                            // A line that would give the row more columns than the header (a
+                            // truncated row's successor) does not belong to it.
+                            while (tabs < headerTabs && i < n && !EndsTrackBlock(raw[i])) {
+                                const qsizetype more = raw[i].count(u'\t');
+                                if (tabs + more > headerTabs) break;
+                                tabs += more;
+                                joined += raw[i++];
+                            }
+                            joinedRows.append(joined);
+                            row = joinedRows.last(); // its characters stay where they are
                         }
                         lines.append(row);
                         lineNumbers.append(first + 1);
@@ -250,22 +272,22 @@ bool TOrnTEXT::ReadHeader() {
     int sampleRateLine = 0, formatLine = 0;
     bool haveName = false, haveRate = false, haveStart = false, haveFormat = false;
     for (int i = 0; i < lines.size() && found < 4; ++i) {
-        const QString& l = lines[i];
+        const QStringView l = lines[i];
         if (!haveName && l.startsWith(SessionNamePrefix)) {
-            sessionName = l.mid(SessionNamePrefix.size(), 1000);
+            sessionName = l.mid(SessionNamePrefix.size()).left(1000).toString();
             haveName = true;
             ++found;
         } else if (!haveRate && l.startsWith(SampleRatePrefix)) {
-            sampleRateText = l.mid(SampleRatePrefix.size(), 20);
+            sampleRateText = l.mid(SampleRatePrefix.size()).left(20).toString();
             sampleRateLine = lineNumbers[i];
             haveRate = true;
             ++found;
         } else if (!haveStart && l.startsWith(StartTimecodePrefix)) {
-            startTimecode = DropSubframes(l.mid(StartTimecodePrefix.size(), 20));
+            startTimecode = DropSubframes(l.mid(StartTimecodePrefix.size()).left(20)).toString();
             haveStart = true;
             ++found;
         } else if (!haveFormat && l.startsWith(TimecodeFormatPrefix)) {
-            timecodeFormat = l.mid(TimecodeFormatPrefix.size(), 20);
+            timecodeFormat = l.mid(TimecodeFormatPrefix.size()).left(20).toString();
             formatLine = lineNumbers[i];
             haveFormat = true;
             ++found;
@@ -297,9 +319,9 @@ void TOrnTEXT::ReadMarkers() {
     int nameCol = 4, commentsCol = 5;
     const int titleLine = markerListingLine + 1;
     if (markerListingLine > 0 && titleLine < lines.size() && lines[titleLine].startsWith(u'#')) {
-        const QStringList titles = lines[titleLine].split(u'\t');
+        const QList<QStringView> titles = lines[titleLine].split(u'\t');
         for (int c = 0; c < titles.size(); ++c) {
-            const QString t = TrimControl(titles[c]);
+            const QStringView t = Trimmed(titles[c]);
             if (t == u"NAME")
                 nameCol = c;
             else if (t == u"COMMENTS")
@@ -310,9 +332,11 @@ void TOrnTEXT::ReadMarkers() {
     for (int i = markerListingLine + 2; i < n && !lines[i].isEmpty();) {
         // A line break inside a name or comment splits the row: lines that do not start
         // a row (a number, or the blank first column of a comment continuation) belong to it.
-        QString row = lines[i++];
-        while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i]))
-            row += u' ' + lines[i++];
+        QString row = lines[i++].toString();
+        while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i])) {
+            row += u' ';
+            row += lines[i++];
+        }
         const QStringList cols = row.split(u'\t');
         if (cols.size() <= 5) continue;
         const QString number = TrimControl(cols[0]);
@@ -327,7 +351,7 @@ void TOrnTEXT::ReadMarkers() {
         }
         TTextMarkerData m;
         m.Number = StrToInt16Def(number, 0);
-        m.Location = DropSubframes(location);
+        m.Location = DropSubframes(location).toString();
         m.Name = TrimControl(cols.value(nameCol));
         m.Comments = comments;
         markers.append(m);
@@ -345,11 +369,11 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
             continue;
         }
         TTextTrackData track;
-        track.Name = lines[i].mid(TrackNamePrefix.size(), 1000);
+        track.Name = lines[i].mid(TrackNamePrefix.size()).left(1000).toString();
         ++i;
         // A block without a clip header still ends at the next track.
         while (i < n && !lines[i].startsWith(TrackNamePrefix) && !lines[i].startsWith(MarkersHeading)) {
-            const QString& l = lines[i];
+            const QStringView l = lines[i];
             if (l.startsWith(ClipHeaderPrefix)) {
                 const qsizetype headerTabs = l.count(u'\t');
                 ++i;
@@ -363,9 +387,11 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
             ++i;
             if (l.startsWith(CommentsPrefix)) {
                 // A comment's line breaks (empty lines too) run on to the block's next field.
-                QString comment = l.mid(CommentsPrefix.size());
-                while (i < n && !StartsTrackField(lines[i]))
-                    comment += u'\n' + lines[i++];
+                QString comment = l.mid(CommentsPrefix.size()).toString();
+                while (i < n && !StartsTrackField(lines[i])) {
+                    comment += u'\n';
+                    comment += lines[i++];
+                }
                 track.Comments = comment.left(1000);
             } else if (l.startsWith(StatePrefix)) {
                 track.Visible = !l.contains(u"Hidden");
@@ -386,24 +412,33 @@ QString TOrnTEXT::TimeFormat() const {
     return {};
 }
 
-void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted) {
-    if (row.count(u'\t') != headerTabs) return;
-    const QStringList cols = row.split(u'\t');
-    if (TrimControl(cols[0]) != u"1") return;
+void TOrnTEXT::ReadClipRow(TTextTrackData& track, QStringView row, qsizetype headerTabs, bool loadMuted) {
+    // The seven columns as views, found in one pass; further columns are ignored.
+    std::array<QStringView, 7> cols{};
+    qsizetype tabs = 0, start = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row[i] == u'\t') {
+            if (tabs < 7) cols[size_t(tabs)] = row.mid(start, i - start);
+            ++tabs;
+            start = i + 1;
+        }
+    if (tabs < 7) cols[size_t(tabs)] = row.mid(start);
+    if (tabs != headerTabs) return;
+    if (Trimmed(cols[0]) != u"1") return;
     TTextClipData c;
-    c.Unmuted = cols.size() < 7 || TrimControl(cols[6]) == u"Unmuted";
+    c.Unmuted = tabs + 1 < 7 || Trimmed(cols[6]) == u"Unmuted";
     if (!c.Unmuted && !loadMuted) return;
-    c.Name = TrimControl(cols.value(2));
-    c.StartTC = DropSubframes(TrimControl(cols.value(3)));
-    c.EndTC = DropSubframes(TrimControl(cols.value(4)));
-    c.DurationTC = DropSubframes(TrimControl(cols.value(5)));
+    c.Name = Trimmed(cols[2]).toString();
+    c.StartTC = DropSubframes(Trimmed(cols[3])).toString();
+    c.EndTC = DropSubframes(Trimmed(cols[4])).toString();
+    c.DurationTC = DropSubframes(Trimmed(cols[5])).toString();
     if (c.Name == u"(cross fade)")
         c.Kind = ckCrossFade;
     else if (c.Name == u"(fade in)")
         c.Kind = ckFadeIn;
     else if (c.Name == u"(fade out)")
         c.Kind = ckFadeOut;
-    track.Clips.append(c);
+    track.Clips.append(std::move(c));
 }
 
 void TOrnTEXT::FoldFades() {

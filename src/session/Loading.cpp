@@ -150,9 +150,11 @@ void TPTSessionData::LoadTracks() {
         t.Active = r.GetTrackActive(i);
         t.Visible = r.GetTrackVisible(i);
         const int32_t clipCount = r.GetClipCount(i);
+        t.Clips.reserve(clipCount);
         for (int32_t j = 0; j < clipCount; ++j)
             if (!IsFadeKind(r.GetClipKind(i, j))) LoadClip(i, j, t);
-        if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(t);
+        if (t.Clips.capacity() > t.Clips.size() + t.Clips.size() / 8) t.Clips.squeeze();
+        if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(std::move(t));
     }
 }
 
@@ -175,10 +177,10 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     c.Tag = track.Tag;
     ParseClipMarkup(c);
     if (c.Unbalanced) Problems.append({i, c.TrackName, UnbalancedProblemText, c.Name});
-    track.Clips.append(c);
     if (c.TBW) ++track.TBWCount;
     if (!c.Flag.isEmpty()) ++track.FlagsCount;
     if (c.Add) ++track.AddCount;
+    track.Clips.append(std::move(c));
 }
 
 void TPTSessionData::PostLoad() {
@@ -240,7 +242,7 @@ void TPTSessionData::JoinAppendedClips() {
         QList<TClipData> joined;
         joined.reserve(t.Clips.size());
         for (qsizetype j = 0; j < t.Clips.size(); ++j) {
-            const TClipData& c = t.Clips[j];
+            TClipData& c = t.Clips[j];
             if (j > 0 && c.AP) {
                 TClipData& head = joined.last();
                 head.EndTC = c.EndTC;
@@ -249,7 +251,7 @@ void TPTSessionData::JoinAppendedClips() {
                                                    TextToFrames(head.StartTC, Info.DropFrame, Info.FrameRate),
                                                Info.DropFrame, Info.FrameRate);
             } else {
-                joined.append(c);
+                joined.append(std::move(c));
             }
         }
         t.Clips = std::move(joined);
