@@ -17,6 +17,8 @@ struct TTextClipData {
     uint8_t Kind = ckClip;
 };
 
+Q_DECLARE_TYPEINFO(TTextClipData, Q_RELOCATABLE_TYPE);
+
 struct TTextTrackData {
     QString Name;
     QString Comments;
