@@ -81,8 +81,19 @@ QString TTextExport::CharacterFile(const TExportTrack& entry) const {
     return out;
 }
 
+namespace {
+// Room for the whole list at once: rows of about charsPerRow characters.
+void Reserve(QString& out, const QList<TExportTrack>& entries, qsizetype charsPerRow) {
+    qsizetype rows = 0;
+    for (const TExportTrack& e : entries)
+        rows += e.Clips.size() + 4;
+    out.reserve(1024 + rows * charsPerRow);
+}
+} // namespace
+
 QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
     QString out;
+    Reserve(out, entries, 96);
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName)
@@ -102,6 +113,7 @@ QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
 
 QString TTextExport::MusicList(const QList<TExportTrack>& entries) const {
     QString out;
+    Reserve(out, entries, 128);
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName) out += LF + QStringLiteral("TRACK NAME:\t") + e.Name + LF;

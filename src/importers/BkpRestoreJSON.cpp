@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -28,7 +29,17 @@ class TJsonText {
 
     void Str(const char* key, const QString& v) {
         Item(key);
-        Quote(v.toUtf8());
+        const char16_t* p = reinterpret_cast<const char16_t*>(v.constData());
+        const bool ascii = std::all_of(p, p + v.size(), [](char16_t c) { return c < 0x80; });
+        if (ascii) {
+            // Most texts are ASCII: no UTF-8 copy.
+            out.append('"');
+            for (qsizetype i = 0; i < v.size(); ++i)
+                Escaped(char(p[i]));
+            out.append('"');
+        } else {
+            Quote(v.toUtf8());
+        }
     }
     void Bool(const char* key, bool v) {
         Item(key);
@@ -36,7 +47,9 @@ class TJsonText {
     }
     void Int(const char* key, qint64 v) {
         Item(key);
-        out.append(QByteArray::number(v));
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        out.append(digits, r.ptr - digits);
     }
     void Float(const char* key, double v) {
         Item(key);
@@ -48,7 +61,7 @@ class TJsonText {
   private:
     QList<int> counts; // items written so far at each open level
 
-    void Indent() { out.append(QByteArray(counts.size() * 2, ' ')); }
+    void Indent() { out.append(counts.size() * 2, ' '); }
 
     void Item(const char* key) {
         if (!counts.isEmpty()) {
@@ -57,8 +70,10 @@ class TJsonText {
             Indent();
         }
         if (key) {
-            Quote(QByteArray(key));
-            out.append(": ");
+            // Keys are our own ASCII names.
+            out.append('"');
+            out.append(key);
+            out.append("\": ");
         }
     }
     void Open(const char* key, char bracket) {
@@ -75,43 +90,45 @@ class TJsonText {
         out.append(bracket);
     }
     void Quote(const QByteArray& utf8) {
-        static const char hex[] = "0123456789abcdef";
         out.append('"');
-        for (char ch : utf8) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                if (c < 0x20) {
-                    out.append("\\u00");
-                    out.append(hex[c >> 4]);
-                    out.append(hex[c & 15]);
-                } else {
-                    out.append(ch);
-                }
+        for (char ch : utf8)
+            Escaped(ch);
+        out.append('"');
+    }
+    void Escaped(char ch) {
+        static const char hex[] = "0123456789abcdef";
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.append(hex[c >> 4]);
+                out.append(hex[c & 15]);
+            } else {
+                out.append(ch);
             }
         }
-        out.append('"');
     }
 };
 
@@ -376,7 +393,11 @@ QString ParserReason(const char* what) {
 QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
     const TSessionData& info = session.Info;
     TJsonText j;
-    j.out.reserve(1024 + session.Tracks.size() * 512);
+    // About 500 bytes a clip: sized once instead of regrown.
+    qsizetype clips = 0;
+    for (const TTrackData& t : session.Tracks)
+        clips += t.Clips.size();
+    j.out.reserve(1024 + session.Tracks.size() * 512 + clips * 512);
     j.BeginObject();
     j.Str("Loopline Version", AppVersion());
     j.Bool("Multi Session", false);

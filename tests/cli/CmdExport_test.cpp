@@ -218,6 +218,17 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     QFile::setPermissions(e, QFileDevice::Permissions(0x7777));
 }
 
+TEST_F(TCmdExportTest, RelativeOutputFolderGetsItsZip) {
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(LOOPLINE_CLI),
+            {"export", Example, "--out", "rel", "--quiet", "--settings", tmp.path() + "/p.ini"});
+    p.waitForFinished(120000);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString zip = tmp.path() + "/rel/The Last Ferry R2 ADR/" + Prefix + ".zip";
+    EXPECT_EQ(UnzipTest(zip), 0) << zip.toStdString();
+}
+
 TEST_F(TCmdExportTest, MissingInputExitsTwo) {
     const TRun r = Cli({"export", tmp.path() + "/nothing.txt", "--out", tmp.path() + "/x"});
     EXPECT_EQ(r.Exit, 2);
