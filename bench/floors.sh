@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times loopline-cli on synthetic sessions beside two floors measured in the same run: an iconv
 # decode of the export (what reading the text costs at least) and zip -1 of the export's own
-# output folder (what writing that much costs at least). Prints wall seconds, peak RSS and output
-# size per step.
+# output folder (what writing that much costs at least). Prints wall and CPU (user + system)
+# seconds, peak RSS and output size per step; on a busy machine compare the CPU column.
 #   bench/floors.sh BUILD_DIR [CLIPS_PER_TRACK...]   (100 tracks each; default 100 1000 10000)
 set -euo pipefail
 build=${1:?usage: bench/floors.sh BUILD_DIR [CLIPS_PER_TRACK...]}
@@ -18,19 +18,19 @@ export QT_QPA_PLATFORM=offscreen LOOPLINE_SETTINGS="$work/prefs.ini"
 run() {
     local name=$1 output=$2
     shift 2
-    /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || {
+    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr" || {
         echo "$name failed:" >&2
         cat "$work/stderr" >&2
         return 1
     }
     local size
     size=$(du -sb "$output" | cut -f1)
-    read -r secs kb <"$work/time"
-    printf '%-9s %-16s %8.2f s %8.0f MB %10.1f MB\n' "$clips" "$name" "$secs" "$((kb / 1024))" \
-        "$(echo "$size / 1048576" | bc -l)"
+    read -r secs user sys kb <"$work/time"
+    printf '%-9s %-16s %8.2f s %8.2f s %8.0f MB %10.1f MB\n' "$clips" "$name" "$secs" \
+        "$(echo "$user + $sys" | bc -l)" "$((kb / 1024))" "$(echo "$size / 1048576" | bc -l)"
 }
 
-printf '%-9s %-16s %10s %11s %13s\n' clips step wall peak output
+printf '%-9s %-16s %10s %10s %11s %13s\n' clips step wall cpu peak output
 for n in "${sizes[@]}"; do
     clips=$((n * 100))
     "$build/bench/make_synthetic" 100 "$n" "$work/s.txt"

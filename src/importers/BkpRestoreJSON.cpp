@@ -21,6 +21,15 @@ namespace {
 class TJsonText {
   public:
     QByteArray out;
+    // With a sink the text goes there in pieces as it grows: a large backup is never held whole.
+    QIODevice* sink = nullptr;
+    bool sinkFailed = false;
+
+    void Drain() {
+        if (!sink || out.isEmpty()) return;
+        if (sink->write(out) != out.size()) sinkFailed = true;
+        out.clear();
+    }
 
     void BeginObject(const char* key = nullptr) { Open(key, '{'); }
     void EndObject() { Close('}'); }
@@ -28,6 +37,7 @@ class TJsonText {
     void EndArray() { Close(']'); }
 
     void Str(const char* key, const QString& v) {
+        if (sink && out.size() >= DrainSize) Drain();
         Item(key);
         const char16_t* p = reinterpret_cast<const char16_t*>(v.constData());
         const bool ascii = std::all_of(p, p + v.size(), [](char16_t c) { return c < 0x80; });
@@ -59,6 +69,7 @@ class TJsonText {
     void Finish() { out.append("\r\n"); }
 
   private:
+    static constexpr qsizetype DrainSize = 1 << 20;
     QList<int> counts; // items written so far at each open level
 
     void Indent() { out.append(counts.size() * 2, ' '); }
@@ -390,14 +401,9 @@ QString ParserReason(const char* what) {
 
 } // namespace
 
-QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+namespace {
+void WriteBackup(TJsonText& j, const TPTSessionData& session, const std::function<void()>& letEventsRun) {
     const TSessionData& info = session.Info;
-    TJsonText j;
-    // About 500 bytes a clip: sized once instead of regrown.
-    qsizetype clips = 0;
-    for (const TTrackData& t : session.Tracks)
-        clips += t.Clips.size();
-    j.out.reserve(1024 + session.Tracks.size() * 512 + clips * 512);
     j.BeginObject();
     j.Str("Loopline Version", AppVersion());
     j.Bool("Multi Session", false);
@@ -459,16 +465,31 @@ QByteArray JSONBackupText(const TPTSessionData& session, const std::function<voi
     j.EndArray();
     j.EndObject();
     j.Finish();
+}
+} // namespace
+
+QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+    TJsonText j;
+    // A clip takes about 330 bytes: sized once instead of regrown.
+    qsizetype clips = 0;
+    for (const TTrackData& t : session.Tracks)
+        clips += t.Clips.size();
+    j.out.reserve(1024 + session.Tracks.size() * 512 + clips * 384);
+    WriteBackup(j, session, letEventsRun);
     return j.out;
 }
 
 void WriteJSONBackup(TPTSessionData& session, const QString& path,
                      const std::function<void()>& letEventsRun) {
-    const QByteArray text = JSONBackupText(session, letEventsRun);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, file.errorString()));
-    if (file.write(text) != text.size() || !file.commit())
+    TJsonText j;
+    j.sink = &file;
+    j.out.reserve(2 << 20);
+    WriteBackup(j, session, letEventsRun);
+    j.Drain();
+    if (j.sinkFailed || !file.commit())
         throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, file.errorString()));
     session.SetModified(false);
 }

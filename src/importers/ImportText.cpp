@@ -33,18 +33,8 @@ const QString SampleRatePrefix = "SAMPLE RATE:\t";
 const QString StartTimecodePrefix = "SESSION START TIMECODE:\t";
 const QString TimecodeFormatPrefix = "TIMECODE FORMAT:\t";
 
-// TrimControl without a copy.
-QStringView Trimmed(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 bool IsBlank(QStringView line) {
-    return Trimmed(line).isEmpty();
+    return TrimControl(line).isEmpty();
 }
 
 // Lines as views into the decoded text: no copy per line. A line may hold a whole (huge)
@@ -104,7 +94,7 @@ QString DecodeSessionText(const QByteArray& bytes, int codePage) {
 // The time columns hold timecode ("01:00:00:00", ";" before the frames with drop frame), maybe
 // with subframes after a "."; the other time formats of the export are named for the message.
 QString TimeFormatName(QStringView value) {
-    const QStringView v = Trimmed(value);
+    const QStringView v = TrimControl(value);
     if (v.isEmpty()) return {};
     if (v.contains(u'|')) return QStringLiteral("Bars|Beats");
     if (v.contains(u'+')) return QStringLiteral("Feet+Frames");
@@ -124,7 +114,7 @@ QStringView DropSubframes(QStringView tc) {
 bool StartsMarkerRow(QStringView line) {
     const qsizetype tab = line.indexOf(u'\t');
     if (tab < 0) return false;
-    const QStringView first = Trimmed(line.left(tab));
+    const QStringView first = TrimControl(line.left(tab));
     return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
 }
 
@@ -321,7 +311,7 @@ void TOrnTEXT::ReadMarkers() {
     if (markerListingLine > 0 && titleLine < lines.size() && lines[titleLine].startsWith(u'#')) {
         const QList<QStringView> titles = lines[titleLine].split(u'\t');
         for (int c = 0; c < titles.size(); ++c) {
-            const QStringView t = Trimmed(titles[c]);
+            const QStringView t = TrimControl(titles[c]);
             if (t == u"NAME")
                 nameCol = c;
             else if (t == u"COMMENTS")
@@ -424,14 +414,14 @@ void TOrnTEXT::ReadClipRow(TTextTrackData& track, QStringView row, qsizetype hea
         }
     if (tabs < 7) cols[size_t(tabs)] = row.mid(start);
     if (tabs != headerTabs) return;
-    if (Trimmed(cols[0]) != u"1") return;
+    if (TrimControl(cols[0]) != u"1") return;
     TTextClipData c;
-    c.Unmuted = tabs + 1 < 7 || Trimmed(cols[6]) == u"Unmuted";
+    c.Unmuted = tabs + 1 < 7 || TrimControl(cols[6]) == u"Unmuted";
     if (!c.Unmuted && !loadMuted) return;
-    c.Name = Trimmed(cols[2]).toString();
-    c.StartTC = DropSubframes(Trimmed(cols[3])).toString();
-    c.EndTC = DropSubframes(Trimmed(cols[4])).toString();
-    c.DurationTC = DropSubframes(Trimmed(cols[5])).toString();
+    c.Name = TrimControl(cols[2]).toString();
+    c.StartTC = DropSubframes(TrimControl(cols[3])).toString();
+    c.EndTC = DropSubframes(TrimControl(cols[4])).toString();
+    c.DurationTC = DropSubframes(TrimControl(cols[5])).toString();
     if (c.Name == u"(cross fade)")
         c.Kind = ckCrossFade;
     else if (c.Name == u"(fade in)")

@@ -306,6 +306,20 @@ TEST_F(BackupTest, ExactTextOfASessionUsingEveryMember) {
     EXPECT_FALSE(session.Modified);
 }
 
+TEST_F(BackupTest, LargeBackupWrittenInPiecesIsTheSameText) {
+    FillSession(session);
+    for (int i = 0; i < 12000; ++i) {
+        TClipData c = PlainClip();
+        c.Name = QString("line %1 \"quoted\" é").arg(i);
+        session.Tracks[0].Clips.append(c);
+    }
+    const QByteArray whole = JSONBackupText(session);
+    ASSERT_GT(whole.size(), 2 << 20); // more than one piece
+    const QString path = dir.filePath("large.json");
+    WriteJSONBackup(session, path);
+    EXPECT_TRUE(Read(path) == whole);
+}
+
 TEST_F(BackupTest, StandardParserReadsIt) {
     FillSession(session);
     const QString path = dir.filePath("b.json");
