@@ -10,8 +10,10 @@
 #include <QSaveFile>
 #include <QSemaphore>
 #include <QSet>
+#include <QStringEncoder>
 #include <QThreadPool>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -122,5 +124,11 @@ QByteArray EncodeLegacyText(const QString& text) {
 
 QByteArray EncodeSavedText(const QString& text, int encoding) {
     if (encoding == 1) return EncodeLegacyText(text);
-    return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    // One buffer: the byte-order mark, then the text encoded straight after it.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray out(3 + utf8.requiredSpace(text.size()), Qt::Uninitialized);
+    std::memcpy(out.data(), "\xEF\xBB\xBF", 3);
+    char* end = utf8.appendToBuffer(out.data() + 3, text);
+    out.truncate(end - out.constData());
+    return out;
 }

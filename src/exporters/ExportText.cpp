@@ -41,10 +41,6 @@ void TTextExport::ReadSettings() {
     settings.Encoding = p.TextExportFileEncoding.Value();
 }
 
-void TTextExport::Save(const QString& path, const QString& text) const {
-    SaveReportFile(path, EncodeSavedText(text, settings.Encoding));
-}
-
 QString TTextExport::MinutesSeconds(const QString& durationTC) {
     if (durationTC.mid(9, 2) == u"00") return durationTC.mid(3, 5);
     return TimecodeToText(AddSeconds(ParseTimecode(durationTC), 1)).mid(3, 5);
@@ -82,18 +78,47 @@ QString TTextExport::CharacterFile(const TExportTrack& entry) const {
 }
 
 namespace {
-// Room for the whole list at once: rows of about charsPerRow characters.
-void Reserve(QString& out, const QList<TExportTrack>& entries, qsizetype charsPerRow) {
-    qsizetype rows = 0;
-    for (const TExportTrack& e : entries)
-        rows += e.Clips.size() + 4;
-    out.reserve(1024 + rows * charsPerRow);
-}
+// A list's text, encoded piece by piece as it is built: the list of a million cues never
+// exists whole as text beside its bytes.
+class TEncodedList {
+  public:
+    QString text; // the piece being built
+
+    // Room for the whole list at once: rows of about bytesPerRow bytes.
+    TEncodedList(int encoding, const QList<TExportTrack>& entries, qsizetype bytesPerRow)
+        : encoding(encoding) {
+        qsizetype rows = 0;
+        for (const TExportTrack& e : entries)
+            rows += e.Clips.size() + 4;
+        bytes.reserve(1024 + rows * bytesPerRow);
+    }
+    void DrainIfLarge() {
+        if (text.size() >= (1 << 16)) Drain();
+    }
+    QByteArray Finish() {
+        Drain();
+        return std::move(bytes);
+    }
+
+  private:
+    void Drain() {
+        if (text.isEmpty()) return;
+        // The first piece brings the byte-order mark where the encoding has one.
+        if (bytes.isEmpty())
+            bytes += EncodeSavedText(text, encoding); // into the room already reserved
+        else
+            bytes += encoding == 1 ? EncodeLegacyText(text) : text.toUtf8();
+        text.clear();
+    }
+
+    int encoding;
+    QByteArray bytes;
+};
 } // namespace
 
-QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
-    QString out;
-    Reserve(out, entries, 96);
+QByteArray TTextExport::MasterList(const QList<TExportTrack>& entries) const {
+    TEncodedList list(settings.Encoding, entries, 64);
+    QString& out = list.text;
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName)
@@ -106,14 +131,15 @@ QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
         for (const TClipData& cue : e.Clips) {
             if (timecodeOrder) out += TrackColumn(cue) % Tab;
             out += cue.CueNumber % Tab % cue.StartTC % Tab % cue.EndTC % Tab % CueText(cue) % LF;
+            list.DrainIfLarge();
         }
     }
-    return out;
+    return list.Finish();
 }
 
-QString TTextExport::MusicList(const QList<TExportTrack>& entries) const {
-    QString out;
-    Reserve(out, entries, 128);
+QByteArray TTextExport::MusicList(const QList<TExportTrack>& entries) const {
+    TEncodedList list(settings.Encoding, entries, 80);
+    QString& out = list.text;
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName) out += LF + QStringLiteral("TRACK NAME:\t") + e.Name + LF;
@@ -125,9 +151,10 @@ QString TTextExport::MusicList(const QList<TExportTrack>& entries) const {
             if (timecodeOrder) out += TrackColumn(cue) % Tab;
             out += cue.StartTC % Tab % cue.EndTC % Tab % cue.SourceStartTC % Tab % cue.DurationTC % Tab %
                    MinutesSeconds(cue.DurationTC) % Tab % CueText(cue) % LF;
+            list.DrainIfLarge();
         }
     }
-    return out;
+    return list.Finish();
 }
 
 void TTextExport::WriteADRTextFiles(const QString& folder) {
@@ -142,21 +169,24 @@ void TTextExport::WriteADRTextFiles(const QString& folder) {
         SaveReportFile(grouped, bytes);
     }
     const QString section = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("ADR LIST CHARACTER ORDER.txt"),
-         MasterList(session.ExportTracks));
+    SaveReportFile(SectionReportPath(session, folder, section) +
+                       QStringLiteral("ADR LIST CHARACTER ORDER.txt"),
+                   MasterList(session.ExportTracks));
     LetPendingEventsRun();
     TSwitchOn on(timecodeOrder);
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("ADR LIST TIMECODE ORDER.txt"),
-         MasterList(session.ExportTimeline));
+    SaveReportFile(SectionReportPath(session, folder, section) +
+                       QStringLiteral("ADR LIST TIMECODE ORDER.txt"),
+                   MasterList(session.ExportTimeline));
 }
 
 void TTextExport::WriteMusicTextFiles(const QString& folder) {
     ReadSettings();
     const QString section = QStringLiteral("MUSIC");
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TRACK ORDER.txt"),
-         MusicList(session.ExportTracks));
+    SaveReportFile(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TRACK ORDER.txt"),
+                   MusicList(session.ExportTracks));
     LetPendingEventsRun();
     TSwitchOn on(timecodeOrder);
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TIMECODE ORDER.txt"),
-         MusicList(session.ExportTimeline));
+    SaveReportFile(SectionReportPath(session, folder, section) +
+                       QStringLiteral("MUSIC LIST TIMECODE ORDER.txt"),
+                   MusicList(session.ExportTimeline));
 }

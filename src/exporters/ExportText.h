@@ -28,12 +28,12 @@ class TTextExport {
     };
 
     void ReadSettings();
-    void Save(const QString& path, const QString& text) const;
     void HeaderBlock(QString& out) const;
     QString CueText(const TClipData& cue) const;
     QString CharacterFile(const TExportTrack& entry) const;
-    QString MasterList(const QList<TExportTrack>& entries) const;
-    QString MusicList(const QList<TExportTrack>& entries) const;
+    // The encoded file bytes.
+    QByteArray MasterList(const QList<TExportTrack>& entries) const;
+    QByteArray MusicList(const QList<TExportTrack>& entries) const;
 
     TPTSessionData& session;
     TSettings settings;
