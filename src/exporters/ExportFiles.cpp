@@ -111,6 +111,35 @@ void TSaveBatch::Finish() {
     state->ThrowIfFailed();
 }
 
+struct TReportFileStream::TFile {
+    QSaveFile file;
+    QString path;
+};
+
+TReportFileStream::TReportFileStream(const QString& path) : file(new TFile{QSaveFile(path), path}) {
+    if (!file->file.open(QIODevice::WriteOnly)) {
+        const QString why = file->file.errorString();
+        delete file;
+        throw ELooplineError(QStringLiteral("Cannot create \"%1\": %2").arg(Shown(path), why));
+    }
+}
+
+TReportFileStream::~TReportFileStream() {
+    delete file;
+}
+
+void TReportFileStream::Write(const QByteArray& bytes) {
+    if (file->file.write(bytes) != bytes.size())
+        throw ELooplineError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(Shown(file->path), file->file.errorString()));
+}
+
+void TReportFileStream::Commit() {
+    if (!file->file.commit())
+        throw ELooplineError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(Shown(file->path), file->file.errorString()));
+}
+
 void SaveReportFile(const QString& path, const QByteArray& bytes) {
     if (CurrentBatch)
         CurrentBatch->Queue(path, bytes);

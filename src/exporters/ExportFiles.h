@@ -32,6 +32,23 @@ class TSaveBatch {
     TState* previous;
 };
 
+// A report file written in pieces and replaced atomically by Commit, for lists too large to
+// hold whole. Without Commit the old file stays.
+class TReportFileStream {
+  public:
+    explicit TReportFileStream(const QString& path);
+    ~TReportFileStream();
+    TReportFileStream(const TReportFileStream&) = delete;
+    TReportFileStream& operator=(const TReportFileStream&) = delete;
+
+    void Write(const QByteArray& bytes);
+    void Commit();
+
+  private:
+    struct TFile;
+    TFile* file;
+};
+
 // The text in the system's legacy 8-bit code page; a character it lacks becomes "?".
 QByteArray EncodeLegacyText(const QString& text);
 

@@ -78,46 +78,40 @@ QString TTextExport::CharacterFile(const TExportTrack& entry) const {
 }
 
 namespace {
-// A list's text, encoded piece by piece as it is built: the list of a million cues never
-// exists whole as text beside its bytes.
+// A list's text, encoded and written to its file piece by piece as it is built: the list of a
+// million cues never exists whole, as text or as bytes.
 class TEncodedList {
   public:
     QString text; // the piece being built
 
-    // Room for the whole list at once: rows of about bytesPerRow bytes.
-    TEncodedList(int encoding, const QList<TExportTrack>& entries, qsizetype bytesPerRow)
-        : encoding(encoding) {
-        qsizetype rows = 0;
-        for (const TExportTrack& e : entries)
-            rows += e.Clips.size() + 4;
-        bytes.reserve(1024 + rows * bytesPerRow);
-    }
+    TEncodedList(const QString& path, int encoding) : file(path), encoding(encoding) {}
     void DrainIfLarge() {
         if (text.size() >= (1 << 16)) Drain();
     }
-    QByteArray Finish() {
+    void Finish() {
         Drain();
-        return std::move(bytes);
+        file.Commit();
     }
 
   private:
     void Drain() {
         if (text.isEmpty()) return;
         // The first piece brings the byte-order mark where the encoding has one.
-        if (bytes.isEmpty())
-            bytes += EncodeSavedText(text, encoding); // into the room already reserved
-        else
-            bytes += encoding == 1 ? EncodeLegacyText(text) : text.toUtf8();
+        file.Write(first           ? EncodeSavedText(text, encoding)
+                   : encoding == 1 ? EncodeLegacyText(text)
+                                   : text.toUtf8());
+        first = false;
         text.clear();
     }
 
+    TReportFileStream file;
     int encoding;
-    QByteArray bytes;
+    bool first = true;
 };
 } // namespace
 
-QByteArray TTextExport::MasterList(const QList<TExportTrack>& entries) const {
-    TEncodedList list(settings.Encoding, entries, 64);
+void TTextExport::WriteMasterList(const QString& path, const QList<TExportTrack>& entries) const {
+    TEncodedList list(path, settings.Encoding);
     QString& out = list.text;
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
@@ -134,11 +128,11 @@ QByteArray TTextExport::MasterList(const QList<TExportTrack>& entries) const {
             list.DrainIfLarge();
         }
     }
-    return list.Finish();
+    list.Finish();
 }
 
-QByteArray TTextExport::MusicList(const QList<TExportTrack>& entries) const {
-    TEncodedList list(settings.Encoding, entries, 80);
+void TTextExport::WriteMusicList(const QString& path, const QList<TExportTrack>& entries) const {
+    TEncodedList list(path, settings.Encoding);
     QString& out = list.text;
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
@@ -154,7 +148,7 @@ QByteArray TTextExport::MusicList(const QList<TExportTrack>& entries) const {
             list.DrainIfLarge();
         }
     }
-    return list.Finish();
+    list.Finish();
 }
 
 void TTextExport::WriteADRTextFiles(const QString& folder) {
@@ -169,24 +163,24 @@ void TTextExport::WriteADRTextFiles(const QString& folder) {
         SaveReportFile(grouped, bytes);
     }
     const QString section = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
-    SaveReportFile(SectionReportPath(session, folder, section) +
-                       QStringLiteral("ADR LIST CHARACTER ORDER.txt"),
-                   MasterList(session.ExportTracks));
+    WriteMasterList(SectionReportPath(session, folder, section) +
+                        QStringLiteral("ADR LIST CHARACTER ORDER.txt"),
+                    session.ExportTracks);
     LetPendingEventsRun();
     TSwitchOn on(timecodeOrder);
-    SaveReportFile(SectionReportPath(session, folder, section) +
-                       QStringLiteral("ADR LIST TIMECODE ORDER.txt"),
-                   MasterList(session.ExportTimeline));
+    WriteMasterList(SectionReportPath(session, folder, section) +
+                        QStringLiteral("ADR LIST TIMECODE ORDER.txt"),
+                    session.ExportTimeline);
 }
 
 void TTextExport::WriteMusicTextFiles(const QString& folder) {
     ReadSettings();
     const QString section = QStringLiteral("MUSIC");
-    SaveReportFile(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TRACK ORDER.txt"),
-                   MusicList(session.ExportTracks));
+    WriteMusicList(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TRACK ORDER.txt"),
+                   session.ExportTracks);
     LetPendingEventsRun();
     TSwitchOn on(timecodeOrder);
-    SaveReportFile(SectionReportPath(session, folder, section) +
+    WriteMusicList(SectionReportPath(session, folder, section) +
                        QStringLiteral("MUSIC LIST TIMECODE ORDER.txt"),
-                   MusicList(session.ExportTimeline));
+                   session.ExportTimeline);
 }

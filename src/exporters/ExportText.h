@@ -31,9 +31,8 @@ class TTextExport {
     void HeaderBlock(QString& out) const;
     QString CueText(const TClipData& cue) const;
     QString CharacterFile(const TExportTrack& entry) const;
-    // The encoded file bytes.
-    QByteArray MasterList(const QList<TExportTrack>& entries) const;
-    QByteArray MusicList(const QList<TExportTrack>& entries) const;
+    void WriteMasterList(const QString& path, const QList<TExportTrack>& entries) const;
+    void WriteMusicList(const QString& path, const QList<TExportTrack>& entries) const;
 
     TPTSessionData& session;
     TSettings settings;
