@@ -58,6 +58,11 @@ struct TSaveBatch::TState {
     }
 
     void Queue(const QString& path, const QByteArray& bytes) {
+        Run(path, [path, bytes] { SaveNow(path, bytes); });
+    }
+
+    // Runs work, which writes the file at path, on a worker.
+    void Run(const QString& path, std::function<void()> work) {
         ThrowIfFailed();
         bool busy;
         {
@@ -72,10 +77,10 @@ struct TSaveBatch::TState {
             QMutexLocker lock(&mutex);
             inFlight.insert(path);
         }
-        pool.start([this, path, bytes] {
+        pool.start([this, path, work = std::move(work)] {
             QString error;
             try {
-                SaveNow(path, bytes);
+                work();
             } catch (const ELooplineError& e) {
                 error = e.Message;
             } catch (const std::exception& e) {
@@ -145,6 +150,13 @@ void SaveReportFile(const QString& path, const QByteArray& bytes) {
         CurrentBatch->Queue(path, bytes);
     else
         SaveNow(path, bytes);
+}
+
+void RunReportWrite(const QString& path, std::function<void()> work) {
+    if (CurrentBatch)
+        CurrentBatch->Run(path, std::move(work));
+    else
+        work();
 }
 
 QByteArray EncodeLegacyText(const QString& text) {

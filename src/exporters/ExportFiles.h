@@ -5,12 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Creates the folder and any missing parent; an existing folder is fine.
 void CreateFolder(const QString& path);
 
 // Replaces the file at path with bytes atomically: readers see the old file or the whole new one.
 // Inside a TSaveBatch on this thread the write is queued; otherwise it is done at once.
 void SaveReportFile(const QString& path, const QByteArray& bytes);
+
+// Runs work, which produces and saves the file at path (through SaveReportFile), on a worker
+// of this thread's TSaveBatch, for reports whose making is as slow as their writing; at once
+// outside a batch. Its failure is the batch's, as for SaveReportFile.
+void RunReportWrite(const QString& path, std::function<void()> work);
 
 // While it lives, SaveReportFile calls of this thread write on worker threads, so that the
 // disk flushes of the hundreds of files of an export overlap. Writes to one path keep their

@@ -2,6 +2,7 @@
 
 #include "BkpRestoreJSON.h"
 #include "ExportEDL.h"
+#include "ExportExcel.h"
 #include "ExportFiles.h"
 #include "ExportMidi.h"
 #include "ExportText.h"
@@ -45,6 +46,19 @@ QString ExportSession(TPTSessionData& session, const QString& chosenFolder, cons
 
     const TPrefs& p = Prefs();
     const QString prefix = ReportFileName(ProductionPrefix(session));
+    Step(
+        host, p.ExportMusicExcelFile.Value(), "Exporting Music Excel file...",
+        [&] { TPTExcelExport(session).WriteMusicWorkbook(folder); }, "Completed Music Excel");
+    Step(
+        host, p.ExportSortedMusicExcelFile.Value(), "Exporting Timecode Order Music Excel file...",
+        [&] { TPTExcelExport(session).WriteTimelineMusicWorkbook(folder); },
+        "Completed Timecode Order Music Excel");
+    Step(
+        host, p.ExportADRExcelFile.Value(), "Exporting ADR Excel file...",
+        [&] { TPTExcelExport(session).WriteADRWorkbooks(folder); }, "Completed ADR Excel");
+    Step(
+        host, p.ExportIndividualExcelADR.Value(), "Exporting character Excel files...",
+        [&] { TPTExcelExport(session).WriteCharacterWorkbooks(folder); }, "Completed character Excels");
     Step(
         host, p.ExportADRTextFiles.Value(), "Exporting ADR Text files...",
         [&] { TTextExport(session).WriteADRTextFiles(folder); }, "Completed ADR Text");

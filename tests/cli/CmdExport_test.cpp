@@ -58,6 +58,14 @@ TEST_F(TCmdExportTest, WritesTheWholeFolderAndReportsEachStep) {
     const TRun r = Cli({"export", Example, "--out", out, "--pref", "Export track EDL file=1"});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     const QStringList expected{"Prepared tracks",
+                               "Exporting Music Excel file...",
+                               "Completed Music Excel",
+                               "Exporting Timecode Order Music Excel file...",
+                               "Completed Timecode Order Music Excel",
+                               "Exporting ADR Excel file...",
+                               "Completed ADR Excel",
+                               "Exporting character Excel files...",
+                               "Completed character Excels",
                                "Exporting ADR Text files...",
                                "Completed ADR Text",
                                "Exporting Music Text files...",
@@ -204,9 +212,13 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     QFile::setPermissions(rw, QFileDevice::Permissions(0x7777));
     QFile::setPermissions(e, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     p.start(program.first(),
-            program.mid(1) + QStringList{"export", example, "--out", rw, "--settings", tmp.path() + "/p.ini",
-                                         "--pref", "Export ADR Text Files=0", "--pref",
-                                         "Export Music Text Files=0", "--pref", "Export MIDI Files=0"});
+            program.mid(1) +
+                QStringList{"export", example, "--out", rw, "--settings", tmp.path() + "/p.ini", "--pref",
+                            "Export ADR Text Files=0", "--pref", "Export Music Text Files=0", "--pref",
+                            "Export MIDI Files=0"} +
+                QStringList{"--pref", "Export Music Excel File=0", "--pref",
+                            "Export Sorted Music Excel File=0", "--pref", "Export ADR Excel File=0", "--pref",
+                            "Export Individual ADR Excel Files=0"});
     p.waitForFinished(120000);
     const QString err2 = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err2.toStdString();
@@ -233,4 +245,28 @@ TEST_F(TCmdExportTest, MissingInputExitsTwo) {
     const TRun r = Cli({"export", tmp.path() + "/nothing.txt", "--out", tmp.path() + "/x"});
     EXPECT_EQ(r.Exit, 2);
     EXPECT_FALSE(QFile::exists(tmp.path() + "/x"));
+}
+
+TEST_F(TCmdExportTest, SpreadsheetSwitchesChooseTheWorkbooks) {
+    const QString out = tmp.path() + "/x";
+    const TRun r = Cli({"export", Example, "--out", out, "--pref", "Export ADR Excel File=0", "--pref",
+                        "Export Sorted Music Excel File=0"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const QStringList lines = r.Err.split('\n', Qt::SkipEmptyParts);
+    const QStringList excel{"Exporting Music Excel file...", "Completed Music Excel",
+                            "Exporting character Excel files...", "Completed character Excels"};
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines.mid(2, excel.size()), excel) << r.Err.toStdString(); // after loading and preparing
+    QStringList workbooks;
+    for (const QString& f : FilesBelow(out + "/The Last Ferry R2 ADR"))
+        if (f.endsWith(".xlsx")) workbooks << f;
+    EXPECT_TRUE(workbooks.contains("MUSIC/" + Prefix + "MUSIC LIST TRACK ORDER.xlsx"));
+    EXPECT_TRUE(workbooks.contains("EXCEL/" + Prefix + "Erik Sand (Captain Nørgaard) .xlsx"));
+    EXPECT_TRUE(workbooks.contains("GROUPED BY CHARACTER/" + Prefix + "Erik Sand (Captain Nørgaard)/" +
+                                   Prefix + "Erik Sand (Captain Nørgaard) .xlsx"));
+    for (const QString& w : workbooks) {
+        EXPECT_FALSE(w.startsWith("MASTER SUMMARY TBW ADD FLAG/")) << w.toStdString();
+        EXPECT_FALSE(w.endsWith("TIMECODE ORDER.xlsx")) << w.toStdString();
+        EXPECT_EQ(UnzipTest(out + "/The Last Ferry R2 ADR/" + w), 0) << w.toStdString();
+    }
 }

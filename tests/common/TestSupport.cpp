@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 TTempPrefs::TTempPrefs() {
@@ -26,4 +28,13 @@ QByteArray ReadFileBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << path.toStdString();
     return f.readAll();
+}
+
+QStringList FilesBelow(const QString& folder) {
+    QStringList r;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QDir(folder).relativeFilePath(it.next());
+    r.sort();
+    return r;
 }

@@ -23,3 +23,5 @@ class TTempPrefs {
 // Writes bytes to a file in dir and returns its path.
 QString WriteFile(const QString& dir, const QString& name, const QByteArray& bytes);
 QByteArray ReadFileBytes(const QString& path);
+// Every file below folder, relative to it, sorted.
+QStringList FilesBelow(const QString& folder);

@@ -49,6 +49,9 @@ void SwitchEverythingOff() {
     for (auto* item : {&Prefs().ExportADRTextFiles, &Prefs().ExportMusicTextFiles, &Prefs().ExportMIDIFiles,
                        &Prefs().ExportJSONFile, &Prefs().ExportTrackEDLFile, &Prefs().ZipSession})
         item->SetValue(false);
+    for (auto* item : {&Prefs().ExportMusicExcelFile, &Prefs().ExportSortedMusicExcelFile,
+                       &Prefs().ExportADRExcelFile, &Prefs().ExportIndividualExcelADR})
+        item->SetValue(false);
 }
 } // namespace
 
@@ -61,6 +64,14 @@ TEST_F(TExportTest, RunWritesTheFolderTreeInOrderAndZipsIt) {
 
     QStringList expected{"<begin>",
                          "Prepared tracks",
+                         "Exporting Music Excel file...",
+                         "Completed Music Excel",
+                         "Exporting Timecode Order Music Excel file...",
+                         "Completed Timecode Order Music Excel",
+                         "Exporting ADR Excel file...",
+                         "Completed ADR Excel",
+                         "Exporting character Excel files...",
+                         "Completed character Excels",
                          "Exporting ADR Text files...",
                          "Completed ADR Text",
                          "Exporting Music Text files...",
@@ -85,7 +96,11 @@ TEST_F(TExportTest, RunWritesTheFolderTreeInOrderAndZipsIt) {
          {"TEXT/Night Run EP_101 Jane Doe (JOHN) .txt", "EDL/Night Run EP_101 Bob Roe (MR. O_NEIL) .edl",
           "GROUPED BY CHARACTER/Night Run EP_101  ()/Night Run EP_101  () .edl",
           "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR LIST TIMECODE ORDER.txt",
-          "MUSIC/Night Run EP_101 MUSIC LIST TRACK ORDER.txt", "Night Run EP_101 .zip"})
+          "MUSIC/Night Run EP_101 MUSIC LIST TRACK ORDER.txt", "Night Run EP_101 .zip",
+          "MUSIC/Night Run EP_101 MUSIC LIST TIMECODE ORDER.xlsx",
+          "MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 ADR SUMMARY.xlsx",
+          "EXCEL/Night Run EP_101 Jane Doe (JOHN) .xlsx",
+          "GROUPED BY CHARACTER/Night Run EP_101 Jane Doe (JOHN)/Night Run EP_101 Jane Doe (JOHN) .xlsx"})
         EXPECT_TRUE(files.contains(f)) << f;
     ASSERT_EQ(UnzipTest(zip), 0);
     QStringList withoutZip = files;
@@ -142,6 +157,8 @@ TEST_F(TExportTest, EmptySessionNameExportsIntoTheChosenFolder) {
 TEST_F(TExportTest, FailingStepEndsTheRunKeepsEarlierFilesAndClosesTheHost) {
     FillFixture(session);
     Prefs().ExportTrackEDLFile.SetValue(true);
+    Prefs().ExportMusicExcelFile.SetValue(false);
+    Prefs().ExportSortedMusicExcelFile.SetValue(false);
     const QString e = out + "/Night Run 101";
     QDir().mkpath(e);
     QFile blocker(e + "/MUSIC"); // a file where the music folder should go
@@ -155,8 +172,11 @@ TEST_F(TExportTest, FailingStepEndsTheRunKeepsEarlierFilesAndClosesTheHost) {
         EXPECT_TRUE(err.Message.contains("MUSIC")) << err.Message.toStdString();
     }
     EXPECT_EQ(host.Lines,
-              (QStringList{"<begin>", "Prepared tracks", "Exporting ADR Text files...", "Completed ADR Text",
+              (QStringList{"<begin>", "Prepared tracks", "Exporting ADR Excel file...", "Completed ADR Excel",
+                           "Exporting character Excel files...", "Completed character Excels",
+                           "Exporting ADR Text files...", "Completed ADR Text",
                            "Exporting Music Text files...", "<end failed>"}));
+    EXPECT_EQ(QDir(e + "/EXCEL").entryList(QDir::Files).size(), 3);
     EXPECT_EQ(QDir(e + "/TEXT").entryList(QDir::Files).size(), 3);
     EXPECT_FALSE(QFile::exists(e + "/EDL"));
     EXPECT_FALSE(QFile::exists(e + "/Night Run EP_101 .zip"));

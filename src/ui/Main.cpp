@@ -1,0 +1,936 @@
+#include "Main.h"
+
+#include "BkpRestoreJSON.h"
+#include "ChoiceDelegate.h"
+#include "EditHistory.h"
+#include "ExportLists.h"
+#include "ExportRun.h"
+#include "FormControl.h"
+#include "FormErrors.h"
+#include "FormExportProgress.h"
+#include "FormPreferences.h"
+#include "FormScenes.h"
+#include "LoadFile.h"
+#include "LooplineError.h"
+#include "OrnData.h"
+#include "OrnPrefs.h"
+#include "TrackGrid.h"
+#include "VersionCheck.h"
+#include "Widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+const char* const WindowStyle = R"(
+TMainForm, QDialog, TScenesForm, TCuesForm, TControlForm { background: #3F3F3F; }
+QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
+QTabWidget::pane { border: 1px solid #5A5A5A; }
+QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
+QTabBar::tab:selected { background: #707070; }
+QLabel, QCheckBox, QRadioButton, QGroupBox { color: #F5F5F5; }
+QCheckBox:disabled, QLabel:disabled { color: #8A8A8A; }
+QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTimeEdit, QPlainTextEdit {
+    background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
+QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #8A8A8A; }
+QComboBox QAbstractItemView { background: #2E2E2E; color: #F5F5F5; selection-background-color: #4A6A8A; }
+QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; border: 1px solid #5A5A5A;
+             selection-background-color: #4A6A8A; }
+QHeaderView { background: #505050; }
+QTableView::indicator { width: 12px; height: 12px; border: 1px solid #B0B0B0; border-radius: 2px;
+                        background: #2E2E2E; }
+QTableView::indicator:checked { background: #7FFFD4; border-color: #7FFFD4; }
+QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
+                       padding: 2px; }
+QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
+              padding: 3px 8px; }
+QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
+QPushButton:pressed { background: #6A6A6A; }
+QPushButton[stylename="buttonstylegreen"] { background: #2E7D32; }
+QPushButton[stylename="buttonstylered"] { background: #B22222; }
+QPushButton[stylename="buttonstyleorange"] { background: #D9822B; }
+)";
+
+void SetButtonStyle(QPushButton* button, const QString& style) {
+    button->setProperty("stylename", style);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+void SetTextColour(QLabel* label, const QColor& colour) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+// Shows the load's progress in the progress window.
+class TGuiLoadHost : public TLoadHost {
+  public:
+    explicit TGuiLoadHost(QWidget* owner) : owner(owner) {}
+    ~TGuiLoadHost() override { CloseProgress(); }
+    void ShowProgress(const QStringList& lines) override {
+        if (!form) form = new Texportprogressform(owner);
+        form->SetMessages(lines);
+        form->ShowIndicator();
+        form->ShowCentred(400, 120);
+        // Draw it, but take no user input into a model that is being loaded.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void CloseProgress() override {
+        if (form) form->close();
+    }
+
+  private:
+    QWidget* owner;
+    QPointer<Texportprogressform> form;
+};
+
+// The export run's window side: progress window, locking, status line.
+class TGuiExportHost : public TExportHost {
+  public:
+    explicit TGuiExportHost(TMainForm& main) : main(main) {}
+    void BeginExport() override {
+        form = new Texportprogressform(&main);
+        main.ShowStatus(QString());
+        main.LockControls();
+        form->ShowIndicator();
+        form->ShowCentred(300, 600);
+    }
+    void Progress(const QString& text) override {
+        if (form) form->AddMessage(text);
+    }
+    void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
+    void EndExport(bool completed) override {
+        main.UnlockControls();
+        if (form) form->close();
+        // A run that stopped at a failing step does not claim to be complete.
+        main.ShowStatus(completed ? QString::fromUtf8(ExportCompletedText) : QStringLiteral("Export failed"));
+    }
+
+  private:
+    TMainForm& main;
+    QPointer<Texportprogressform> form;
+};
+} // namespace
+
+TMainDialogs PlatformDialogs() {
+    TMainDialogs d;
+    d.ChooseOpenFile = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), start,
+                                            QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
+                                                           "Pro Tools Session Text Files (*.txt);;"
+                                                           "Loopline Backup (*.json);;"
+                                                           "Excel (*.xls *.xlsx)"));
+    };
+    d.ChooseFolder = [](QWidget* parent, const QString& caption, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, caption, start);
+    };
+    d.ChooseBackupFile = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Backup"), start,
+                                            QStringLiteral("Loopline Backup (*.json)"));
+    };
+    d.ShowError = [](QWidget* parent, const QString& message) {
+        QMessageBox::critical(parent, QStringLiteral("Loopline"), message);
+    };
+    return d;
+}
+
+TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
+    : QWidget(parent), ProductPage(ProductPageURL()), data(data), session(*data.Session) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(MainCaption(data.AppVersion));
+    setAccessibleName(QStringLiteral("Loopline"));
+    setFixedSize(1100, 700);
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setStyleSheet(QString::fromUtf8(WindowStyle));
+    setAttribute(Qt::WA_StyledBackground);
+
+    gridModel = new TTrackGridModel(session, *data.History, this);
+    sortModel = new QSortFilterProxyModel(this);
+    sortModel->setSourceModel(gridModel);
+    sortModel->setSortRole(SortRole);
+    sortModel->setSortCaseSensitivity(Qt::CaseInsensitive);
+    // Rows stay where they are after an edit; only a header click re-sorts.
+    sortModel->setDynamicSortFilter(false);
+
+    CreateActions();
+    CreateControls();
+    SubscribeToModel();
+    // Undo and redo of a track field: the grid redraws the row (the ETA has no event of its own).
+    connect(data.History.get(), &TEditHistory::TrackChanged, this,
+            [this](int track) { gridModel->RefreshTrack(track); });
+
+    actionTimer = new QTimer(this);
+    actionTimer->setInterval(100);
+    connect(actionTimer, &QTimer::timeout, this, &TMainForm::UpdateActions);
+    actionTimer->start();
+    RefreshSessionView();
+    UpdateActions();
+}
+
+TMainForm::~TMainForm() {
+    // The model outlives the window; its events must not reach a window that is gone.
+    session.OnModificationChanged = nullptr;
+    session.OnTotalsChanged = nullptr;
+    session.OnFlagCountEdited = session.OnAddCountEdited = session.OnTBWCountEdited = nullptr;
+    session.OnCuesCharacterEdited = session.OnCuesActorEdited = session.OnCuesTagEdited = nullptr;
+}
+
+void TMainForm::SetPreferencesForm(Tpreferencesform* form) {
+    preferencesForm = form;
+}
+void TMainForm::SetScenesForm(TScenesForm* form) {
+    scenesForm = form;
+    if (form) form->RefreshScenes();
+}
+
+QAction* TMainForm::MakeAction(const char* name, const QString& text, const QKeySequence& key,
+                               const QString& hint, void (TMainForm::*slot)()) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    if (slot)
+        connect(a, &QAction::triggered, this, [this, slot] { Guarded([this, slot] { (this->*slot)(); }); });
+    addAction(a);
+    return a;
+}
+
+void TMainForm::CreateActions() {
+    // Qt::CTRL is the Command key on macOS.
+    actnFileOpen =
+        MakeAction("actnFileOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O),
+                   "Opens a Pro Tools .ptx session or session text export file or Loopline JSON backup",
+                   &TMainForm::actnFileOpenExecute);
+    actnFileBackup = MakeAction("actnFileBackup", "&Backup", QKeySequence(Qt::CTRL | Qt::Key_B),
+                                "Backs up the loaded session (including any editing) as a Loopline JSON file",
+                                &TMainForm::actnFileBackupExecute);
+    actnFileExport = MakeAction("actnFileExport", "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E),
+                                "Export the selected tracks using options set in Preferences",
+                                &TMainForm::actnFileExportExecute);
+    actnPrefs = MakeAction("actnPrefs", "&Prefs...", QKeySequence(Qt::CTRL | Qt::Key_P),
+                           "Set the various Text / Excel / PDF / MIDI export preferences",
+                           &TMainForm::actnPrefsExecute);
+    actnProToolsCreatePTRegions =
+        MakeAction("actnProToolsCreatePTRegions", "Create PT &Regions", QKeySequence(Qt::CTRL | Qt::Key_R),
+                   "Create region groups of cues of current track on the selected Pro Tools track",
+                   &TMainForm::actnProToolsCreatePTRegionsExecute);
+    actnProToolsCreatePTMarkers =
+        MakeAction("actnProToolsCreatePTMarkers", "Create PT &Markers", QKeySequence(Qt::CTRL | Qt::Key_M),
+                   "Create Markers of cues of current track in Pro Tools",
+                   &TMainForm::actnProToolsCreatePTMarkersExecute);
+    actnSelectionAll = MakeAction("actnSelectionAll", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A),
+                                  "Check all tracks in the track grid", &TMainForm::actnSelectionAllExecute);
+    actnSelectionNone =
+        MakeAction("actnSelectionNone", "Select &None", QKeySequence(Qt::CTRL | Qt::Key_N),
+                   "Uncheck all tracks in the track grid", &TMainForm::actnSelectionNoneExecute);
+    actnSelectionNotHeld =
+        MakeAction("actnSelectionNotHeld", "Select not &Held/Shot", QKeySequence(Qt::CTRL | Qt::Key_H),
+                   "Check all tracks in the track grid that haven't been Held/Shot (Held/Shot track names "
+                   "start with ##)",
+                   &TMainForm::actnSelectionNotHeldExecute);
+    actnSelectionToggle = MakeAction(
+        "actnSelectionToggle", "Select &Toggle", QKeySequence(Qt::CTRL | Qt::Key_T),
+        "Toggle the Check status of all tracks in the track grid", &TMainForm::actnSelectionToggleExecute);
+    data.History->AddUndoActions(this);
+}
+
+QPushButton* TMainForm::ActionButton(const char* name, QAction* action) {
+    auto* b = Named(new QPushButton(action->text(), this), name);
+    b->setToolTip(action->toolTip());
+    b->setFocusPolicy(Qt::NoFocus);
+    SetButtonStyle(b, QStringLiteral("buttonstyle"));
+    connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    const auto follow = [b, action] {
+        b->setEnabled(action->isEnabled());
+        b->setVisible(action->isVisible());
+    };
+    connect(action, &QAction::changed, b, follow);
+    follow();
+    return b;
+}
+
+void TMainForm::CreateControls() {
+    // Command buttons.
+    ButtonBar = new QWidget(this);
+    ButtonBar->setObjectName(QStringLiteral("ButtonBar"));
+    auto* bar = new QHBoxLayout(ButtonBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    openbutton = ActionButton("openbutton", actnFileOpen);
+    BackupButton = ActionButton("BackupButton", actnFileBackup);
+    ExportButton = ActionButton("ExportButton", actnFileExport);
+    SetButtonStyle(ExportButton, QStringLiteral("buttonstylegreen"));
+    PrefsButton = ActionButton("PrefsButton", actnPrefs);
+    SelectAllButton = ActionButton("SelectAllButton", actnSelectionAll);
+    DeselectAllButton = ActionButton("DeselectAllButton", actnSelectionNone);
+    SelectUnheldButton = ActionButton("SelectUnheldButton", actnSelectionNotHeld);
+    ToggleSelectionButton = ActionButton("ToggleSelectionButton", actnSelectionToggle);
+    CreateRegionsButton = ActionButton("CreateRegionsButton", actnProToolsCreatePTRegions);
+    CreateMarkersButton = ActionButton("CreateMarkersButton", actnProToolsCreatePTMarkers);
+    const auto plainButton = [this](const char* name, const QString& text, const QString& hint) {
+        auto* b = Named(new QPushButton(text, this), name);
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        SetButtonStyle(b, QStringLiteral("buttonstyle"));
+        return b;
+    };
+    ClipsCuesButton = plainButton("ClipsCuesButton", "Cues / Clips",
+                                  "View the individual cues / clips of the selected track. You can leave the "
+                                  "window open and step through tracks");
+    ScenesButton = plainButton("ScenesButton", "Scene List",
+                               "View the scene list - derived from the =SceneNos= track (if any)");
+    PTControlButton =
+        plainButton("PTControlButton", "Pro Tools Remote",
+                    "Somewhat clunky control of Pro Tools for creating / editing / reviewing clips "
+                    "and regions groups in Pro Tools");
+    // Enabled once their windows exist.
+    ClipsCuesButton->setEnabled(false);
+    PTControlButton->setEnabled(false);
+    connect(ClipsCuesButton, &QPushButton::clicked, this, &TMainForm::ClipsCuesButtonClick);
+    connect(PTControlButton, &QPushButton::clicked, this, &TMainForm::PTControlButtonClick);
+    VersionButton = plainButton("VersionButton", QString(),
+                                "Click this button to go to the website to obtain the latest version");
+    VersionButton->setAccessibleName(QStringLiteral("Version"));
+    VersionButton->setMinimumWidth(220);
+    connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
+    connect(VersionButton, &QPushButton::clicked, this, &TMainForm::VersionButtonClick);
+
+    for (QPushButton* b : {openbutton, BackupButton, ExportButton, PrefsButton})
+        bar->addWidget(b);
+    bar->addSpacing(16);
+    for (QPushButton* b : {ScenesButton, ClipsCuesButton, PTControlButton})
+        bar->addWidget(b);
+    bar->addStretch(1);
+    bar->addWidget(VersionButton);
+    // Selection and Pro Tools commands sit under the grid.
+    auto* selection = new QHBoxLayout;
+    for (QPushButton* b : {SelectAllButton, DeselectAllButton, SelectUnheldButton, ToggleSelectionButton})
+        selection->addWidget(b);
+    selection->addSpacing(16);
+    for (QPushButton* b : {CreateRegionsButton, CreateMarkersButton})
+        selection->addWidget(b);
+    selection->addStretch(1);
+
+    // Track grid.
+    TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
+    TrackGrid->setModel(sortModel);
+    // The mins-per-cue cell offers "" and 1 .. 15.
+    TrackGrid->setItemDelegateForColumn(ColTimeEstimate,
+                                        new TChoiceDelegate(TChoiceDelegate::EmptyAndNumbers(15),
+                                                            QStringLiteral("timeestimateeditor"),
+                                                            QStringLiteral("Mins p/Cue"), false, TrackGrid));
+    TrackGrid->setSortingEnabled(true);
+    TrackGrid->setShowGrid(false);
+    TrackGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TrackGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    TrackGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TrackGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    TrackGrid->verticalHeader()->hide();
+    TrackGrid->verticalHeader()->setDefaultSectionSize(22);
+    // The column widths were set for a compact font; keep texts such as "inactive" whole.
+    QFont gridFont = TrackGrid->font();
+    gridFont.setPointSizeF(gridFont.pointSizeF() * 0.9);
+    TrackGrid->setFont(gridFont);
+    TrackGrid->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid #4C4C4C; }"));
+    for (int c = 0; c < TrackColumnCount; ++c)
+        TrackGrid->setColumnWidth(c, TrackColumnWidth(c));
+    TrackGrid->setAcceptDrops(true);
+    TrackGrid->viewport()->setAcceptDrops(true);
+    TrackGrid->viewport()->installEventFilter(this);
+    TrackGrid->installEventFilter(this);
+    connect(TrackGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { EmitSelectedTrack(); });
+    connect(sortModel, &QAbstractItemModel::layoutChanged, this, [this] { EmitSelectedTrack(); });
+    connect(gridModel, &TTrackGridModel::TrackEdited, this, [this](int, int column) {
+        if (column == ColTrackName || column == ColAdrTag) UpdateClashDisplay();
+    });
+
+    // Information panel.
+    const auto caption = [this](const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setAccessibleName(text);
+        return l;
+    };
+    const auto value = [this](const char* name, const QString& captionText) {
+        auto* l = Named(new QLabel(this), name, captionText);
+        l->setMinimumWidth(60);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return l;
+    };
+    const auto edit = [this](const char* name, const QString& captionText) {
+        auto* e = Named(new QLineEdit(this), name, captionText);
+        connect(e, &QLineEdit::textEdited, this, &TMainForm::ProductionEdited);
+        return e;
+    };
+    filenamelabel = value("filenamelabel", "Filename");
+    processedtrackcountlabel = value("processedtrackcountlabel", "Processed Track Count");
+    tclabel = value("tclabel", "Start TC");
+    tcformatlabel = value("tcformatlabel", "TC format");
+    sessiontrackcountlabel = value("sessiontrackcountlabel", "Session Track Count");
+    markerslabel = value("markerslabel", "Markers");
+    sceneslabel = value("sceneslabel", "Scenes");
+    adrtrackcountlabel = value("adrtrackcountlabel", "ADR Track Count");
+    tagclashlabel = value("tagclashlabel", "ADR Tag Name clashes");
+    tracknameclashlabel = value("tracknameclashlabel", "Character/Trackname clashes");
+    titleedit = edit("titleedit", "Title");
+    directoredit = edit("directoredit", "Director");
+    supervisoredit = edit("supervisoredit", "Supervisor");
+    episodeedit = edit("episodeedit", "Episode");
+    reeledit = edit("reeledit", "Reel");
+    cutedit = edit("cutedit", "Cut");
+    versionedit = edit("versionedit", "Version");
+    notesedit = edit("notesedit", "Notes");
+    StoreSupervisor =
+        plainButton("StoreSupervisor", "<- Store as default", "Store the supervisor here as a default");
+    connect(StoreSupervisor, &QPushButton::clicked, this,
+            [this] { Prefs().DefaultSupervisor.SetValue(supervisoredit->text()); });
+    timepercuecombobox = Named(new QComboBox(this), "timepercuecombobox", "Default minutes per cue");
+    timepercuecombobox->addItem(QStringLiteral("1 minute"));
+    for (int m = 2; m <= 15; ++m)
+        timepercuecombobox->addItem(QStringLiteral("%1 minutes").arg(m));
+    timepercuecombobox->setToolTip("Default value for how many minutes a cue will take to record - can be "
+                                   "overridden on a track and cue basis");
+    timepercuecombobox->setCurrentIndex(Prefs().CueEstimate.Value());
+    connect(timepercuecombobox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        Prefs().CueEstimate.SetValue(index);
+        UpdateTotals();
+    });
+
+    auto* info = new QGridLayout;
+    info->setHorizontalSpacing(8);
+    info->setVerticalSpacing(3);
+    const auto row = [&](int r, int c, const QString& text, QWidget* w, int span = 1) {
+        info->addWidget(caption(text), r, c, Qt::AlignRight);
+        info->addWidget(w, r, c + 1, 1, span);
+    };
+    row(0, 0, "Filename:", filenamelabel, 5);
+    row(1, 0, "Processed Track Count:", processedtrackcountlabel);
+    row(2, 0, "Session Track Count:", sessiontrackcountlabel);
+    row(3, 0, "Start TC:", tclabel);
+    row(4, 0, "TC format:", tcformatlabel);
+    row(5, 0, "Markers:", markerslabel);
+    row(1, 2, "Scenes:", sceneslabel);
+    row(2, 2, "ADR Track Count:", adrtrackcountlabel);
+    row(3, 2, "ADR Tag Name clashes:", tagclashlabel);
+    row(4, 2, "Character/Trackname clashes:", tracknameclashlabel);
+    info->addWidget(caption("Default minutes per cue"), 5, 2, Qt::AlignRight);
+    info->addWidget(timepercuecombobox, 5, 3);
+    row(0, 6, "Title:", titleedit, 3);
+    row(1, 6, "Director:", directoredit, 3);
+    row(2, 6, "Supervisor:", supervisoredit);
+    info->addWidget(StoreSupervisor, 2, 8, 1, 2);
+    row(3, 6, "Episode:", episodeedit);
+    row(3, 8, "Reel:", reeledit);
+    row(4, 6, "Cut:", cutedit);
+    row(4, 8, "Version:", versionedit);
+    row(5, 6, "Notes:", notesedit, 3);
+    info->setColumnStretch(1, 1);
+    info->setColumnStretch(7, 2);
+    info->setColumnStretch(9, 2);
+
+    // Totals, edited indicator and status line.
+    etatotallabel = value("etatotallabel", "Total minutes");
+    clipcountlabel = value("clipcountlabel", "Total clips");
+    addcountlabel = value("addcountlabel", "Total ADD");
+    tbwcountlabel = value("tbwcountlabel", "Total TBW");
+    flagcountlabel = value("flagcountlabel", "Total flagged");
+    auto* totals = new QHBoxLayout;
+    totals->addWidget(caption("Totals for selected tracks:"));
+    for (auto [text, label] : {std::pair{"Time:", etatotallabel},
+                               {"Clips:", clipcountlabel},
+                               {"ADD:", addcountlabel},
+                               {"TBW:", tbwcountlabel},
+                               {"Flags:", flagcountlabel}}) {
+        totals->addSpacing(10);
+        totals->addWidget(caption(text));
+        totals->addWidget(label);
+    }
+    totals->addStretch(1);
+    editedlabel = Named(new QLabel(QStringLiteral("Session Has Been Edited"), this), "editedlabel",
+                        QStringLiteral("Session Has Been Edited"));
+    editedlabel->setStyleSheet(QStringLiteral("color: #FFA500; font-weight: bold;"));
+    editedlabel->hide();
+    totals->addWidget(editedlabel);
+
+    statuslabel = Named(new QLabel(this), "statuslabel", QStringLiteral("Status"));
+    SetFontPoints(statuslabel, 13.5);
+    statuslabel->setCursor(Qt::PointingHandCursor);
+    statuslabel->setMinimumHeight(24);
+    statuslabel->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 8, 10, 6);
+    layout->setSpacing(6);
+    layout->addWidget(ButtonBar);
+    layout->addWidget(TrackGrid, 1);
+    layout->addLayout(selection);
+    layout->addLayout(info);
+    layout->addLayout(totals);
+    layout->addWidget(statuslabel);
+}
+
+void TMainForm::SubscribeToModel() {
+    session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
+    session.OnTotalsChanged = [this] {
+        UpdateTotals();
+        UpdateActions();
+    };
+    const auto countColumn = [this](int column) {
+        return [this, column](int32_t track, int32_t) { gridModel->RefreshTrack(track, column, column); };
+    };
+    session.OnFlagCountEdited = countColumn(ColFlagCount);
+    session.OnAddCountEdited = countColumn(ColAdds);
+    session.OnTBWCountEdited = countColumn(ColTbwCount);
+    session.OnCuesCharacterEdited = [this](int32_t track, const QString&) {
+        gridModel->RefreshTrack(track, ColTrackName, ColTrackName);
+    };
+    session.OnCuesActorEdited = [this](int32_t track, const QString&) {
+        gridModel->RefreshTrack(track, ColActor, ColActor);
+    };
+    session.OnCuesTagEdited = [this](int32_t track, const QString&) {
+        gridModel->RefreshTrack(track, ColAdrTag, ColAdrTag);
+        UpdateClashDisplay();
+    };
+}
+
+void TMainForm::Guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ELooplineError& e) {
+        Dialogs.ShowError(this, e.Message);
+    } catch (const std::exception& e) {
+        Dialogs.ShowError(this, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMainForm::ShowStatus(const QString& text, const QString& suffix) {
+    status = {text, suffix};
+    statuslabel->setText(text + suffix);
+    SetTextColour(statuslabel, StatusColour(status));
+    statuslabel->setToolTip(QString());
+}
+
+int TMainForm::GridRowCount() const {
+    return sortModel->rowCount() + 1;
+}
+
+int TMainForm::RowToTrack(int row) const {
+    if (row < 1 || row > sortModel->rowCount()) return -1;
+    bool ok = false;
+    const int n = sortModel->index(row - 1, ColTrackNumber).data().toString().toInt(&ok);
+    return ok ? n - 1 : -1;
+}
+
+int TMainForm::TrackToRow(int track) const {
+    const QString number = QString::number(track + 1);
+    for (int r = 0; r < sortModel->rowCount(); ++r)
+        if (sortModel->index(r, ColTrackNumber).data().toString() == number) return r + 1;
+    return 0;
+}
+
+int TMainForm::SelectedTrack() const {
+    const QModelIndex current = TrackGrid->currentIndex();
+    return current.isValid() ? RowToTrack(current.row() + 1) : -1;
+}
+
+void TMainForm::EmitSelectedTrack() {
+    if (GridRowCount() > 1) Q_EMIT SelectedTrackChanged(SelectedTrack());
+}
+
+void TMainForm::UpdateActions() {
+    const bool hasTrackRow = !locked && GridRowCount() > 1;
+    actnFileOpen->setEnabled(!locked);
+    actnPrefs->setEnabled(!locked);
+    actnFileExport->setEnabled(!locked && ExportEnabled(session));
+    for (QAction* a : {actnFileBackup, actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers,
+                       actnSelectionAll, actnSelectionNone, actnSelectionNotHeld, actnSelectionToggle})
+        a->setEnabled(hasTrackRow);
+}
+
+void TMainForm::LockControls() {
+    locked = true;
+    UpdateActions();
+    for (QWidget* w : {static_cast<QWidget*>(ScenesButton), static_cast<QWidget*>(PTControlButton),
+                       static_cast<QWidget*>(ClipsCuesButton), static_cast<QWidget*>(TrackGrid)})
+        w->setEnabled(false);
+}
+
+void TMainForm::UnlockControls() {
+    locked = false;
+    ScenesButton->setEnabled(true);
+    TrackGrid->setEnabled(true);
+    ClipsCuesButton->setEnabled(cuesForm);
+    PTControlButton->setEnabled(controlForm);
+    UpdateActions();
+}
+
+void TMainForm::ProductionEdited() {
+    TSessionData& i = session.Info;
+    i.Title = titleedit->text();
+    i.Director = directoredit->text();
+    i.Supervisor = supervisoredit->text();
+    i.Note = notesedit->text();
+    i.Episode = episodeedit->text();
+    i.Reel = reeledit->text();
+    i.Cut = cutedit->text();
+    i.Version = versionedit->text();
+}
+
+void TMainForm::UpdateTotals() {
+    etatotallabel->setText(MinutesText(session.TotalMinutes()));
+    clipcountlabel->setText(QString::number(session.TotalCueCount()));
+    addcountlabel->setText(QString::number(session.TotalAddCount()));
+    tbwcountlabel->setText(QString::number(session.TotalTBWCount()));
+    flagcountlabel->setText(QString::number(session.TotalFlagCount()));
+}
+
+void TMainForm::UpdateClashDisplay() {
+    const TSessionData& i = session.Info;
+    tagclashlabel->setText(QString::number(i.TagClashCount));
+    SetTextColour(tagclashlabel, ClashColour(i.TagClashCount > 0));
+    tracknameclashlabel->setText(QString::number(i.CharacterClashCount));
+    SetTextColour(tracknameclashlabel, ClashColour(i.CharacterClashCount > 0));
+    adrtrackcountlabel->setText(QString::number(session.ADRTrackCount()));
+    gridModel->RefreshColumn(ColTrackName);
+    gridModel->RefreshColumn(ColAdrTag);
+}
+
+void TMainForm::FillTrackRow(int track) {
+    gridModel->RefreshTrack(track);
+}
+
+void TMainForm::RefreshIncludeColumn() {
+    gridModel->RefreshColumn(ColInclude);
+}
+
+void TMainForm::ClearInfoPanel() {
+    for (QLabel* l : {filenamelabel, processedtrackcountlabel, tclabel, tcformatlabel, sessiontrackcountlabel,
+                      markerslabel, sceneslabel, adrtrackcountlabel, tagclashlabel, tracknameclashlabel})
+        l->clear();
+    for (QLineEdit* e : {titleedit, directoredit, episodeedit, reeledit, cutedit, versionedit, notesedit})
+        e->clear();
+    supervisoredit->setText(Prefs().DefaultSupervisor.Value());
+}
+
+void TMainForm::RefreshSessionView() {
+    if (cuesForm) cuesForm->ResetTrack();
+    if (scenesForm) scenesForm->RefreshScenes();
+    // A new session shows its tracks in their own order.
+    TrackGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    sortModel->sort(-1);
+    gridModel->SetTrackCount(0);
+    Q_EMIT SelectedTrackChanged(-1);
+    etatotallabel->setText(QStringLiteral("00:00"));
+    for (QLabel* l : {clipcountlabel, addcountlabel, tbwcountlabel, flagcountlabel})
+        l->setText(QStringLiteral("0"));
+    const TSessionData& i = session.Info;
+    if (!i.Loaded) {
+        ClearInfoPanel();
+        editedlabel->hide();
+        UpdateActions();
+        return;
+    }
+    session.NumberAllCues();
+    gridModel->SetTrackCount(session.TrackCount());
+    filenamelabel->setText(i.FileName);
+    sessiontrackcountlabel->setText(QString::number(i.ReportedTrackCount));
+    processedtrackcountlabel->setText(QString::number(session.TrackCount()));
+    tclabel->setText(i.StartTC);
+    tcformatlabel->setText(i.TCFormat);
+    titleedit->setText(i.Title);
+    directoredit->setText(i.Director);
+    supervisoredit->setText(i.Supervisor);
+    episodeedit->setText(i.Episode);
+    reeledit->setText(i.Reel);
+    cutedit->setText(i.Cut);
+    versionedit->setText(i.Version);
+    notesedit->setText(i.Note);
+    UpdateClashDisplay();
+    markerslabel->setText(QString::number(session.MarkerListCount()));
+    sceneslabel->setText(QString::number(session.SceneListCount()));
+    if (session.TrackCount() > 0) TrackGrid->setCurrentIndex(sortModel->index(0, ColTrackName));
+    UpdateActions();
+}
+
+void TMainForm::OpenSessionFile(const QString& path) {
+    ShowStatus(QString());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QString ext = FileExtension(path);
+    QString failure;
+    try {
+        if (ext == u".json") {
+            const uint8_t result = RestoreJSONBackup(session, path);
+            if (preferencesForm) preferencesForm->LoadReasonEdits();
+            if (result == 1) {
+                const TStatus s = RestoreStatus(int(session.Problems.size()));
+                ShowStatus(s.Text, s.Suffix);
+            } else {
+                // A backup without a session restores nothing; say so rather than "completed".
+                ShowStatus(QStringLiteral("Import Failed"));
+                failure = QStringLiteral("the backup holds no session");
+            }
+        } else {
+            TGuiLoadHost host(this);
+            const uint8_t result = LoadFile(session, path, ext, &host, &failure);
+            const TStatus s = LoadStatus(result, int(session.Problems.size()));
+            ShowStatus(s.Text, s.Suffix);
+        }
+    } catch (const ELooplineError& e) {
+        ShowStatus(QStringLiteral("Import Failed"));
+        failure = e.Message;
+    } catch (const std::exception& e) {
+        ShowStatus(QStringLiteral("Import Failed"));
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    statuslabel->setToolTip(failure);
+    // A load that replaced the model (even one that failed after clearing it) leaves it unmodified: the
+    // history starts again. A declined or refused one leaves the model and its edits as they were.
+    if (!session.Modified) data.History->Reset();
+    RefreshSessionView();
+    activateWindow();
+    TrackGrid->setFocus();
+}
+
+void TMainForm::actnFileOpenExecute() {
+    const QString file = Dialogs.ChooseOpenFile(this, LastOpenFolder);
+    if (file.isEmpty()) return;
+    LastOpenFolder = QFileInfo(file).absolutePath() + u'/';
+    OpenSessionFile(file);
+}
+
+bool TMainForm::Backup() {
+    QString start = ProductionPrefix(session);
+    if (!LastOutputFolder.isEmpty()) start = QDir(LastOutputFolder).filePath(start);
+    const QString chosen = Dialogs.ChooseBackupFile(this, start);
+    if (chosen.isEmpty()) return false;
+    LastOutputFolder = QFileInfo(chosen).absolutePath();
+    WriteJSONBackup(session, BackupFilePath(chosen));
+    data.History->Stack().setClean();
+    return true;
+}
+
+void TMainForm::actnFileBackupExecute() {
+    Backup();
+}
+
+void TMainForm::actnFileExportExecute() {
+    const QString folder = Dialogs.ChooseFolder(
+        this, QStringLiteral("Select / create folder to output files"), LastOutputFolder);
+    if (folder.isEmpty()) return;
+    LastOutputFolder = folder;
+    const TExportFilter filter = preferencesForm ? preferencesForm->ExportFilter() : TExportFilter{};
+    TGuiExportHost host(*this);
+    ExportSession(session, folder, filter, host);
+}
+
+void TMainForm::actnPrefsExecute() {
+    if (preferencesForm) preferencesForm->exec();
+}
+
+void TMainForm::actnSelectionAllExecute() {
+    session.SelectAll();
+    RefreshIncludeColumn();
+}
+void TMainForm::actnSelectionNoneExecute() {
+    session.SelectNone();
+    RefreshIncludeColumn();
+}
+void TMainForm::actnSelectionNotHeldExecute() {
+    session.SelectNotHeld();
+    RefreshIncludeColumn();
+}
+void TMainForm::actnSelectionToggleExecute() {
+    session.ToggleSelection();
+    RefreshIncludeColumn();
+}
+
+void TMainForm::StatusLabelClick() {
+    if (session.Problems.isEmpty()) return;
+    auto* form = new Terrorform(session, this);
+    form->exec();
+}
+
+void TMainForm::ScenesButtonClick() {
+    if (!scenesForm) return;
+    scenesForm->setVisible(!scenesForm->isVisible());
+}
+
+void TMainForm::SetCuesForm(TCuesForm* form) {
+    cuesForm = form;
+    ClipsCuesButton->setEnabled(!locked);
+    // The cue window follows the grid's current row while it is shown.
+    connect(this, &TMainForm::SelectedTrackChanged, form, [this](int track) {
+        if (cuesForm && cuesForm->isVisible() && track >= 0)
+            cuesForm->ShowTrack(track, TrackGrid->currentIndex().row() + 1);
+    });
+}
+
+void TMainForm::SetControlForm(TControlForm* form) {
+    controlForm = form;
+    PTControlButton->setEnabled(!locked);
+}
+
+void TMainForm::MoveTrackSelection(int delta) {
+    const QModelIndex current = TrackGrid->currentIndex();
+    const int row = (current.isValid() ? current.row() : 0) + delta;
+    if (row < 0 || row >= sortModel->rowCount()) return;
+    TrackGrid->setCurrentIndex(sortModel->index(row, current.isValid() ? current.column() : ColTrackName));
+}
+
+void TMainForm::ClipsCuesButtonClick() {
+    if (!cuesForm) return;
+    if (cuesForm->isVisible()) {
+        cuesForm->hide();
+        return;
+    }
+    cuesForm->show();
+    if (GridRowCount() > 1 && SelectedTrack() >= 0)
+        cuesForm->ShowTrack(SelectedTrack(), TrackGrid->currentIndex().row() + 1);
+}
+
+void TMainForm::PTControlButtonClick() {
+    if (controlForm) controlForm->setVisible(!controlForm->isVisible());
+}
+
+void TMainForm::actnProToolsCreatePTRegionsExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateADRRegionGroups(RegionsForTrack(session, track));
+}
+
+void TMainForm::actnProToolsCreatePTMarkersExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->CreateMarkers(MarkersForTrack(session, track));
+}
+
+void TMainForm::VersionButtonClick() {
+    if (!ProductPage.isEmpty()) QDesktopServices::openUrl(QUrl(ProductPage));
+}
+
+void TMainForm::CheckVersion(const QString& url) {
+    if (!versionCheck) {
+        versionCheck = new TVersionCheck(this);
+        connect(versionCheck, &TVersionCheck::Finished, this, [this](const TVersionResult& r) {
+            VersionButton->setText(r.Text);
+            VersionButton->setAccessibleName(r.Text);
+            SetButtonStyle(VersionButton, r.Style);
+        });
+        connect(versionCheck, &TVersionCheck::Failed, this, [this](const QString& message) {
+            Dialogs.ShowError(this, QStringLiteral("Couldn't Get Version Info ") + message);
+        });
+    }
+    if (url.isEmpty()) {
+        // No version address in this build: show our own version, neutrally.
+        VersionButton->setText(data.AppVersion.isEmpty() ? QString() : "Version " + data.AppVersion);
+        SetButtonStyle(VersionButton, QStringLiteral("buttonstyle"));
+        return;
+    }
+    versionCheck->Start(url, data.AppVersion);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Nothing may close the window while an export is writing from the model.
+    if (locked) {
+        event->ignore();
+        return;
+    }
+    if (!session.Modified) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Loopline"),
+                    QStringLiteral("You have made changes, do you want to save them?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("SaveChangesBox"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::Cancel);
+    bool close = false;
+    switch (box.exec()) {
+    case QMessageBox::Yes: {
+        // The edits are only given up once the backup is written.
+        bool saved = false;
+        Guarded([&] { saved = Backup(); });
+        close = saved;
+        break;
+    }
+    case QMessageBox::No:
+        close = true;
+        break;
+    default:
+        break;
+    }
+    close ? event->accept() : event->ignore();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statuslabel && event->type() == QEvent::MouseButtonRelease) {
+        Guarded([this] { StatusLabelClick(); });
+        return true;
+    }
+    if (watched == TrackGrid && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+        if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && GridRowCount() > 1) {
+            const int t = SelectedTrack();
+            if (t >= 0) {
+                session.SetIncluded(t, !session.GetIncluded(t));
+                gridModel->RefreshTrack(t, ColInclude, ColInclude);
+            }
+        }
+        return true; // the space bar toggles on release only
+    }
+    if (watched == TrackGrid->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const QList<QUrl> urls = drag->mimeData()->urls();
+            if (urls.size() == 1 && urls[0].isLocalFile()) {
+                drag->setDropAction(Qt::LinkAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            if (urls.size() != 1 || !urls[0].isLocalFile()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::LinkAction);
+            drop->accept();
+            const QString path = urls[0].toLocalFile();
+            // Opened once the drop has returned to the source.
+            QMetaObject::invokeMethod(
+                this, [this, path] { Guarded([this, path] { OpenSessionFile(path); }); },
+                Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The main window: the track grid, the session's information panel and every main command.
+
+#include "FormCues.h"
+#include "UiRules.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTableView;
+class QTimer;
+class TOrnPTData;
+class TPTSessionData;
+class TScenesForm;
+class TControlForm;
+class TTrackGridModel;
+class TVersionCheck;
+class Texportprogressform;
+class Tpreferencesform;
+
+// The file and message dialogs of the main window; tests replace them.
+struct TMainDialogs {
+    // An existing session file, or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& startFolder)> ChooseOpenFile;
+    // A folder (ChooseFolder), or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& startFolder)> ChooseFolder;
+    // A backup path, or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& startPath)> ChooseBackupFile;
+    // The application's error box (also used for a failed version request).
+    std::function<void(QWidget* parent, const QString& message)> ShowError;
+};
+TMainDialogs PlatformDialogs();
+
+class TMainForm : public QWidget, public ICuesHost {
+    Q_OBJECT
+  public:
+    explicit TMainForm(TOrnPTData& data, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The windows created after this one at start-up.
+    void SetPreferencesForm(Tpreferencesform* form);
+    void SetScenesForm(TScenesForm* form);
+    void SetCuesForm(TCuesForm* form);
+    void SetControlForm(TControlForm* form);
+
+    // The cue window's "<" and ">": moves the grid's current row.
+    void MoveTrackSelection(int delta) override;
+
+    TMainDialogs Dialogs = PlatformDialogs();
+
+    void OpenSessionFile(const QString& path);
+    void RefreshSessionView();
+    void FillTrackRow(int track);
+    void UpdateTotals();
+    void UpdateClashDisplay();
+    void LockControls();
+    void UnlockControls();
+    void ShowStatus(const QString& text, const QString& suffix = {});
+    TStatus Status() const { return status; }
+
+    // Grid rows as the user sees them: 0 is the header row, 1.. the tracks in display order.
+    int GridRowCount() const;
+    int RowToTrack(int row) const;   // -1 when the row shows no track
+    int TrackToRow(int track) const; // 0 when not shown
+    // The track of the grid's current row, or -1.
+    int SelectedTrack() const;
+
+    // Enabling rules of every action; runs on a 100 ms timer.
+    void UpdateActions();
+
+    // Starts the version request against url (no request when it is empty).
+    void CheckVersion(const QString& url);
+
+    QString LastOpenFolder;
+    QString LastOutputFolder;
+    // The product page the version button opens (a deployment setting).
+    QString ProductPage;
+
+    TPTSessionData& Session() { return session; }
+
+  Q_SIGNALS:
+    // The grid's current track changed (-1: none); the cue window follows it.
+    void SelectedTrackChanged(int track);
+
+  public Q_SLOTS:
+    void actnFileOpenExecute();
+    void actnFileBackupExecute();
+    void actnFileExportExecute();
+    void actnPrefsExecute();
+    void actnSelectionAllExecute();
+    void actnSelectionNoneExecute();
+    void actnSelectionNotHeldExecute();
+    void actnSelectionToggleExecute();
+    void StatusLabelClick();
+    void ScenesButtonClick();
+    void ClipsCuesButtonClick();
+    void PTControlButtonClick();
+    void actnProToolsCreatePTRegionsExecute();
+    void actnProToolsCreatePTMarkersExecute();
+    void VersionButtonClick();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // Backup command; true when a backup was written.
+    bool Backup();
+    // Runs an action body; an error reaches the error box.
+    void Guarded(const std::function<void()>& body);
+    void CreateActions();
+    void CreateControls();
+    void SubscribeToModel();
+    void ProductionEdited();
+    void RefreshIncludeColumn();
+    void EmitSelectedTrack();
+    void ClearInfoPanel();
+    QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key, const QString& hint,
+                        void (TMainForm::*slot)());
+    QPushButton* ActionButton(const char* name, QAction* action);
+
+    TOrnPTData& data;
+    TPTSessionData& session;
+    TTrackGridModel* gridModel;
+    QSortFilterProxyModel* sortModel;
+    QTimer* actionTimer;
+    TVersionCheck* versionCheck = nullptr;
+    QPointer<Tpreferencesform> preferencesForm;
+    QPointer<TScenesForm> scenesForm;
+    QPointer<TCuesForm> cuesForm;
+    QPointer<TControlForm> controlForm;
+    bool locked = false;
+    TStatus status;
+
+  public:
+    // Controls, by their names in the window's description.
+    QTableView* TrackGrid;
+    QAction *actnFileOpen, *actnFileBackup, *actnFileExport, *actnPrefs, *actnProToolsCreatePTRegions,
+        *actnProToolsCreatePTMarkers, *actnSelectionAll, *actnSelectionNone, *actnSelectionNotHeld,
+        *actnSelectionToggle;
+    QPushButton *openbutton, *BackupButton, *ExportButton, *PrefsButton, *SelectAllButton, *DeselectAllButton,
+        *SelectUnheldButton, *ToggleSelectionButton, *CreateRegionsButton, *CreateMarkersButton,
+        *ClipsCuesButton, *ScenesButton, *PTControlButton, *VersionButton, *StoreSupervisor;
+    QLabel *filenamelabel, *processedtrackcountlabel, *tclabel, *tcformatlabel, *sessiontrackcountlabel,
+        *markerslabel, *sceneslabel, *adrtrackcountlabel, *tagclashlabel, *tracknameclashlabel, *editedlabel,
+        *statuslabel, *etatotallabel, *clipcountlabel, *addcountlabel, *tbwcountlabel, *flagcountlabel;
+    QLineEdit *titleedit, *directoredit, *supervisoredit, *episodeedit, *reeledit, *cutedit, *versionedit,
+        *notesedit;
+    QComboBox* timepercuecombobox;
+    // The row of command buttons; other commands add their buttons here.
+    QWidget* ButtonBar;
+};

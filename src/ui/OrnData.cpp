@@ -1,0 +1,20 @@
+#include "OrnData.h"
+
+#include "AppVersion.h"
+#include "EditHistory.h"
+#include "OrnPrefs.h"
+
+TOrnPTData::TOrnPTData() : AppVersion(::AppVersion()), Session(std::make_unique<TPTSessionData>()) {
+    const TPrefs& prefs = Prefs();
+    for (int n = 1; n <= ReasonCount; ++n)
+        Session->SetReasonText(n, prefs.ADRReason(n).Value());
+    Session->Info.DefaultSupervisor = prefs.DefaultSupervisor.Value();
+    History = std::make_unique<TEditHistory>(*Session);
+}
+
+TOrnPTData::~TOrnPTData() = default;
+
+QString MainCaption(const QString& appVersion) {
+    const QString caption = QStringLiteral("Loopline");
+    return appVersion.isEmpty() ? caption : caption + QStringLiteral(" : Version ") + appVersion;
+}
