@@ -4,6 +4,7 @@
 #include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "PTSession.h"
+#include "Timecode.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ELooplineError&) {
         return 0; // rejected with a message: fine
     }
+    // The backup writer refuses a session without a usable frame rate.
+    if (!UsableFrameRate(session.Info.FrameRate)) return 0;
     session.NumberAllCues();
     const QByteArray first = JSONBackupText(session);
     TPTSessionData again;

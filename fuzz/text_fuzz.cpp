@@ -2,6 +2,9 @@
 #include "FuzzOptions.h"
 #include "ImportText.h"
 #include "PTSession.h"
+#include "Timecode.h"
+
+#include <cstdlib>
 
 namespace {
 class TBytesReader : public TOrnTEXT {
@@ -18,7 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.Bytes = QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     TPTSessionData session;
     try {
-        if (session.LoadWith(reader, "fuzz.txt", nullptr) == 1) {
+        const uint8_t result = session.LoadWith(reader, "fuzz.txt", nullptr);
+        if (result == 2 && reader.LoadFailureReason().isEmpty()) std::abort(); // a refusal always says why
+        if (result == 1) {
+            // A loaded session must have a rate the outputs can be sized by.
+            if (!UsableFrameRate(session.Info.FrameRate)) std::abort();
             session.NumberAllCues();
             session.SelectAll();
             session.BuildReasonTexts();

@@ -1,16 +1,17 @@
 #include "CliCommon.h"
 
 #include "BkpRestoreJSON.h"
+#include "CliSpreadsheet.h"
 #include "LoadFile.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "StringUtils.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 void PrintError(const QString& message) {
-    std::fputs(("loopline-cli: " + message + "\n").toUtf8().constData(), stderr);
+    // A control character in a file name must neither cut the line short nor reach the terminal.
+    std::fputs(("loopline-cli: " + PrintableText(message) + "\n").toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -39,7 +40,8 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
             name = name.left(eq);
             inlineValue = true;
         }
-        static const QStringList common = {"select", "settings", "pref", "columns"};
+        static const QStringList common = {"select",     "settings", "pref",      "columns",
+                                           "frame-rate", "start-tc", "header-row"};
         const bool takesValue = common.contains(name) || valueOptions.contains(name);
         const bool isFlag = name == u"quiet" || flagOptions.contains(name);
         if (!takesValue && !isFlag) throw EUsage{QString("unknown option --%1").arg(name)};
@@ -87,15 +89,19 @@ void InstallPrefs(const TCliOptions& options) {
 namespace {
 class TCliLoadHost : public TLoadHost {
   public:
-    explicit TCliLoadHost(bool quiet) : quiet(quiet) {}
+    explicit TCliLoadHost(const TCliOptions& options) : options(options), quiet(options.Quiet) {}
     void ShowProgress(const QStringList& lines) override {
         if (quiet) return;
         for (const QString& l : lines)
             if (!l.isEmpty()) std::fputs((l + "\n").toUtf8().constData(), stderr);
     }
     void CloseProgress() override {}
+    bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
+        return CliMapColumns(options, fileName, sheet, mapping);
+    }
 
   private:
+    const TCliOptions& options;
     bool quiet;
 };
 
@@ -133,18 +139,13 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
 
     const QString path = options.File;
     const QString ext = FileExtension(path);
-    if (!QFileInfo(path).isFile()) {
-        PrintError(QString("cannot open \"%1\": no such file").arg(path));
-        exitStatus = ExitUnreadable;
-        return 2;
-    }
     uint8_t result;
     QString reason;
-    TCliLoadHost host(options.Quiet);
+    TCliLoadHost host(options);
     try {
         if (ext == u".json") {
             result = RestoreJSONBackup(session, path);
-            if (result != 1) reason = "the backup holds no session (no \"Session Info\" or no track)";
+            if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
         } else {
             result = LoadFile(session, path, ext, &host, &reason);
         }
@@ -161,8 +162,8 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
         exitStatus = ExitCancelled;
         return result;
     case 3:
-        PrintError(QString("\"%1\": unknown input format \"%2\" (expected .txt, .ptx, .xlsx, .xls or .json)")
-                       .arg(path, ext));
+        PrintError(QString("\"%1\": unknown input format \"%2\" (this program reads %3 and .json)")
+                       .arg(path, ext, ReadableExtensions().join(", ")));
         exitStatus = ExitUnknownFormat;
         return result;
     default:

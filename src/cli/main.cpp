@@ -17,10 +17,14 @@ common options:
   --settings PATH   use the INI file PATH as the preferences store (env LOOPLINE_SETTINGS does the same)
   --pref KEY=VALUE  override one preference for this run only, e.g. --pref "Cue Sorting=1"
   --columns TYPE,TYPE,...   spreadsheet input: the column types, in column order
+                    (CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, TEXT, NOTES or -)
+  --header-row N    spreadsheet input: the row of the column titles (0: none; default: found from the titles)
+  --frame-rate R    spreadsheet input: 23.976, 24, 25, 29.97, 29.97df, 30 or 30df (default: proposed from the data)
+  --start-tc TC     spreadsheet input: the session start timecode (default: proposed from the data)
   --quiet           no progress lines
   --help, --version
 exit status: 0 done; 1 a write or export step failed; 2 the input could not be read;
-  3 unknown input format; 4 cancelled; 64 usage error
+  3 unknown input format; 4 cancelled (a spreadsheet without --columns); 64 usage error
 )";
 
 struct TCommand {

@@ -1,5 +1,6 @@
 #include "ExportFiles.h"
 
+#include "AtomicFile.h"
 #include "CodePage.h"
 #include "LooplineError.h"
 #include "StringUtils.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSemaphore>
 #include <QSet>
 #include <QStringEncoder>
@@ -35,11 +35,9 @@ void CreateFolder(const QString& path) {
 
 namespace {
 void SaveNow(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ELooplineError(QStringLiteral("Cannot create \"%1\": %2").arg(Shown(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), file.errorString()));
+    QString why;
+    if (!SaveFileAtomically(path, bytes, why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
 }
 } // namespace
 
@@ -116,33 +114,22 @@ void TSaveBatch::Finish() {
     state->ThrowIfFailed();
 }
 
-struct TReportFileStream::TFile {
-    QSaveFile file;
-    QString path;
-};
-
-TReportFileStream::TReportFileStream(const QString& path) : file(new TFile{QSaveFile(path), path}) {
-    if (!file->file.open(QIODevice::WriteOnly)) {
-        const QString why = file->file.errorString();
-        delete file;
-        throw ELooplineError(QStringLiteral("Cannot create \"%1\": %2").arg(Shown(path), why));
-    }
-}
-
-TReportFileStream::~TReportFileStream() {
-    delete file;
+TReportFileStream::TReportFileStream(const QString& path) : path(path), file(path) {
+    QString why;
+    if (!file.Open(why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
 }
 
 void TReportFileStream::Write(const QByteArray& bytes) {
-    if (file->file.write(bytes) != bytes.size())
-        throw ELooplineError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(Shown(file->path), file->file.errorString()));
+    QString why;
+    if (!file.Write(bytes, why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
 }
 
 void TReportFileStream::Commit() {
-    if (!file->file.commit())
-        throw ELooplineError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(Shown(file->path), file->file.errorString()));
+    QString why;
+    if (!file.Commit(why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
 }
 
 void SaveReportFile(const QString& path, const QByteArray& bytes) {

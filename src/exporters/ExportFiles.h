@@ -2,6 +2,8 @@
 // File helpers of the writers: folders, atomic file replacement and the text encodings
 // of written files. Failures throw ELooplineError naming the path.
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -44,16 +46,13 @@ class TSaveBatch {
 class TReportFileStream {
   public:
     explicit TReportFileStream(const QString& path);
-    ~TReportFileStream();
-    TReportFileStream(const TReportFileStream&) = delete;
-    TReportFileStream& operator=(const TReportFileStream&) = delete;
 
     void Write(const QByteArray& bytes);
     void Commit();
 
   private:
-    struct TFile;
-    TFile* file;
+    QString path;
+    TAtomicFileWriter file;
 };
 
 // The text in the system's legacy 8-bit code page; a character it lacks becomes "?".

@@ -128,8 +128,10 @@ QString ProductionPrefix(const TPTSessionData& session) {
 
 QString ReportFileName(const QString& name) {
     QString s = MakeLegalFileName(name);
-    // "." and ".." would name the parent or the folder itself; a NUL would cut the name short.
-    s.replace(QChar(0), u'_');
+    // "." and ".." would name the parent or the folder itself; a NUL would cut the name short,
+    // and the zip format refuses entry names with other control characters.
+    for (QChar& c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'_';
     if (s == u"." || s == u"..") s.fill(u'_');
     return s;
 }

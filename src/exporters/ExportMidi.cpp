@@ -4,6 +4,7 @@
 #include "ExportFiles.h"
 #include "ExportHost.h"
 #include "ExportLists.h"
+#include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "StringUtils.h"
 #include "Timecode.h"
@@ -152,6 +153,15 @@ uint8_t SmpteRateBits(const TSessionData& info) {
     return info.DropFrame ? 0x40 : 0x60;
 }
 
+// The readers refuse such rates, but a backup without "Frame Rate" still gives 0: every delta
+// would then be hundreds of megabytes of filler.
+void CheckFrameRate(const TSessionData& info) {
+    if (!UsableFrameRate(info.FrameRate))
+        throw ELooplineError(
+            QStringLiteral("Cannot write the MIDI files: the session's frame rate %1 is not usable")
+                .arg(info.FrameRate));
+}
+
 QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, const TMidiSettings& s) {
     const TSessionData& info = session.Info;
     const double rate = info.FrameRate;
@@ -250,6 +260,7 @@ QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, c
 QByteArray MidiFileBytes(const TPTSessionData& session, int32_t entry) {
     if (entry < 0 || entry >= session.ExportTracks.size())
         throw std::out_of_range("ExportTracks entry out of range");
+    CheckFrameRate(session.Info);
     return FileBytes(session, session.ExportTracks[entry], ReadSettings());
 }
 
@@ -263,6 +274,7 @@ QByteArray MidiSessionInfoBytes(const TPTSessionData& session) {
 void WriteMidiFiles(TPTSessionData& session, const QString& exportFolder) {
     const TMidiSettings settings = ReadSettings();
     if (session.ExportTracks.isEmpty() || !settings.AnyTrack()) return;
+    CheckFrameRate(session.Info);
     SaveReportFile(SectionReportPath(session, exportFolder, QStringLiteral("MIDI")) +
                        QStringLiteral("MIDI SESSION INFO.txt"),
                    MidiSessionInfoBytes(session));

@@ -11,13 +11,18 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// The operating system's reason when there is one ("File too large", not "Seek error: ...").
 QString ZipError(zip_t* za) {
+    zip_error_t* e = zip_get_error(za);
+    if (zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
+        return QString::fromStdString(std::generic_category().message(zip_error_code_system(e)));
     return QString::fromLocal8Bit(zip_strerror(za));
 }
 

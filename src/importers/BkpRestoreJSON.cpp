@@ -1,12 +1,14 @@
 #include "BkpRestoreJSON.h"
 
 #include "AppVersion.h"
+#include "AtomicFile.h"
+#include "LoadFile.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
+#include "Timecode.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -22,12 +24,12 @@ class TJsonText {
   public:
     QByteArray out;
     // With a sink the text goes there in pieces as it grows: a large backup is never held whole.
-    QIODevice* sink = nullptr;
-    bool sinkFailed = false;
+    TAtomicFileWriter* sink = nullptr;
+    QString sinkError; // the first failed write's reason
 
     void Drain() {
         if (!sink || out.isEmpty()) return;
-        if (sink->write(out) != out.size()) sinkFailed = true;
+        if (sinkError.isEmpty()) sink->Write(out, sinkError);
         out.clear();
     }
 
@@ -391,12 +393,124 @@ QString PositionText(const QByteArray& data, std::size_t byte) {
     return QStringLiteral("line %1, column %2").arg(line).arg(end - lineStart + 1);
 }
 
-QString ParserReason(const char* what) {
-    // Drop the library's "[json.exception.parse_error.101] parse error at line 1, column 2: " lead-in.
-    QString s = QString::fromUtf8(what);
-    const qsizetype colon = s.indexOf(QLatin1String(": "));
-    if (s.startsWith(u'[') && colon >= 0) s = s.mid(colon + 2);
-    return s;
+// The parser copies nested values recursively, so very deep input overflows the stack before
+// any check of ours could run. A backup nests five levels; this is far beyond any.
+constexpr int MaxNesting = 256;
+
+// What the parser cannot be given: nesting deeper than MaxNesting, and a NUL byte, where it
+// would stop as if the text ended there. Returns the offset of the first such byte and the
+// reason, or -1.
+qsizetype PreScan(const QByteArray& data, QString& why) {
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '\0') {
+            why = QStringLiteral("unexpected byte 0x00");
+            return i;
+        }
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxNesting) {
+                why = QStringLiteral("nested deeper than %1 levels").arg(MaxNesting);
+                return i;
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return -1;
+}
+
+// The byte at an offset as a user can read it: the character in quotes, or its code.
+QString ByteText(const QByteArray& data, qsizetype at) {
+    const auto c = static_cast<unsigned char>(data[at]);
+    if (c >= 0x20 && c < 0x7F) return QStringLiteral("'%1'").arg(QChar(c));
+    return QString::asprintf("byte 0x%02X", unsigned(c));
+}
+
+// The parser's diagnosis in plain words; `at` is the offset of the last byte it read.
+QString ParseProblem(const std::string& what, const QByteArray& data, qsizetype at) {
+    auto has = [&what](const char* s) { return what.find(s) != std::string::npos; };
+    if (has("number overflow")) return QStringLiteral("number too large");
+    if (has("unexpected end of input") || at >= data.size())
+        return QStringLiteral("the file ends in the middle of the backup");
+    if (has("control character"))
+        return QStringLiteral("the control character %1 must be escaped inside a text")
+            .arg(ByteText(data, at));
+    if (has("missing closing quote")) return QStringLiteral("a text has no closing quote");
+    if (has("ill-formed UTF-8")) return QStringLiteral("%1 is not valid UTF-8").arg(ByteText(data, at));
+    if (has("backslash") || has("\\u") || has("surrogate")) return QStringLiteral("invalid escape in a text");
+    if (has("invalid number")) return QStringLiteral("malformed number");
+    if (has("BOM")) return QStringLiteral("damaged byte-order mark");
+    if (has("expected end of input"))
+        return QStringLiteral("unexpected %1 after the end of the backup").arg(ByteText(data, at));
+    return QStringLiteral("unexpected %1").arg(ByteText(data, at));
+}
+
+// The parser's own DOM builder, noting where an error happened: the number-overflow error
+// carries no position of its own.
+struct TDomBuilder : nlohmann::detail::json_sax_dom_parser<TJson> {
+    using json_sax_dom_parser::json_sax_dom_parser;
+    std::size_t errorAt = 0;   // bytes read when the error happened
+    std::size_t tokenSize = 0; // of the token read last
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
+        errorAt = position;
+        tokenSize = token.size();
+        throw ex;
+    }
+};
+
+// Offset of the byte a parse error is about: the start of a number too large, the lead byte
+// of a broken UTF-8 sequence, otherwise the last byte read.
+qsizetype ErrorOffset(const TDomBuilder& b, const std::string& what, const QByteArray& data) {
+    qsizetype at = qsizetype(b.errorAt) - 1;
+    if (what.find("number overflow") != std::string::npos)
+        at = qsizetype(b.errorAt - std::min(b.errorAt, b.tokenSize));
+    if (what.find("ill-formed UTF-8") != std::string::npos)
+        while (at > 0 && at <= data.size() && (at == data.size() || uint8_t(data[at]) < 0xC0) &&
+               uint8_t(data[at - 1]) >= 0x80)
+            --at;
+    return std::clamp<qsizetype>(at, 0, data.size());
+}
+
+TJson ParseBackup(const QByteArray& data, const QString& fileName) {
+    auto refuse = [&](qsizetype at, const QString& why) {
+        return ELooplineError(QStringLiteral("%1: not a valid JSON backup (%2): %3")
+                                  .arg(fileName, PositionText(data, std::size_t(at)), why));
+    };
+    QString why;
+    if (const qsizetype at = PreScan(data, why); at >= 0) throw refuse(at, why);
+    TJson doc;
+    TDomBuilder builder(doc);
+    try {
+        TJson::sax_parse(data.cbegin(), data.cend(), &builder);
+    } catch (const TJson::exception& e) {
+        const qsizetype at = ErrorOffset(builder, e.what(), data);
+        throw refuse(at, ParseProblem(e.what(), data, at));
+    }
+    return doc;
+}
+
+// A frame rate that cannot come from a real session would size the outputs absurdly (a MIDI
+// file of hundreds of megabytes for a rate of 0): refused before the model is touched.
+void CheckHeaderValues(const TJson& doc, const QString& fileName) {
+    const TJson* info = doc.is_object() ? Member(doc, "Session Info") : nullptr;
+    const TJson* rate = info && info->is_object() ? Member(*info, "Frame Rate") : nullptr;
+    if (rate && rate->is_number() && !UsableFrameRate(rate->get<double>()))
+        throw ELooplineError(
+            QStringLiteral("%1: the \"Frame Rate\" %2 is not usable (expected %3 to %4 frames per second)")
+                .arg(fileName, QString::fromStdString(rate->dump()))
+                .arg(MinFrameRate)
+                .arg(MaxFrameRate));
 }
 
 } // namespace
@@ -481,32 +595,32 @@ QByteArray JSONBackupText(const TPTSessionData& session, const std::function<voi
 
 void WriteJSONBackup(TPTSessionData& session, const QString& path,
                      const std::function<void()>& letEventsRun) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, file.errorString()));
+    // A backup is refused on reopening without a usable rate: better to say so now.
+    if (!UsableFrameRate(session.Info.FrameRate))
+        throw ELooplineError(
+            QStringLiteral("%1: cannot write the backup: the session has no usable frame rate (%2), so the "
+                           "backup could not be opened again")
+                .arg(path)
+                .arg(session.Info.FrameRate));
+    TAtomicFileWriter file(path);
+    QString why;
+    if (!file.Open(why))
+        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, why));
     TJsonText j;
     j.sink = &file;
     j.out.reserve(2 << 20);
     WriteBackup(j, session, letEventsRun);
     j.Drain();
-    if (j.sinkFailed || !file.commit())
-        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, file.errorString()));
+    if (!j.sinkError.isEmpty() || !file.Commit(why))
+        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2")
+                                 .arg(path, j.sinkError.isEmpty() ? why : j.sinkError));
     session.SetModified(false);
 }
 
 uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, const QString& fileName) {
     // Parse before clearing: a damaged file must not cost the session that is open.
-    TJson doc;
-    try {
-        doc = TJson::parse(data.cbegin(), data.cend());
-    } catch (const TJson::parse_error& e) {
-        throw ELooplineError(
-            QStringLiteral("%1: not a valid JSON backup (%2): %3")
-                .arg(fileName, PositionText(data, e.byte ? e.byte - 1 : 0), ParserReason(e.what())));
-    } catch (const TJson::exception& e) {
-        throw ELooplineError(
-            QStringLiteral("%1: not a valid JSON backup: %2").arg(fileName, ParserReason(e.what())));
-    }
+    const TJson doc = ParseBackup(data, fileName);
+    CheckHeaderValues(doc, fileName);
 
     session.Clear();
     if (!doc.is_object()) return 2;
@@ -546,18 +660,19 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
         }
     }
 
-    uint8_t result = 2;
+    // A session without tracks is restored as the empty session it is, so that every backup
+    // the program writes can be reopened; only a session with tracks counts as loaded.
     if (sawInfo && sawTrack) {
         session.Info.Loaded = true;
         session.FindClashes();
         AssignScenesKeepingSaved(session, sceneSaved);
-        result = 1;
     }
     session.SetModified(false);
-    return result;
+    return sawInfo ? 1 : 2;
 }
 
 uint8_t RestoreJSONBackup(TPTSessionData& session, const QString& path) {
+    CheckInputFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ELooplineError(QStringLiteral("%1: cannot open the backup: %2").arg(path, file.errorString()));

@@ -334,6 +334,13 @@ uint8_t TOrnPTX::LoadFromBytes(QByteArray bytes, const QString& name) {
     } catch (const TDamage& d) {
         return refuse(d.What);
     }
+    // Every session Pro Tools writes has both; without them the file is cut short or no session.
+    for (const uint16_t type : {ctSampleRate, ctTracks})
+        if (std::none_of(chain.begin(), chain.end(),
+                         [type](const TPTXBlock& b) { return b.ContentType == type; }))
+            return refuse(QString("the session has no %1 block (0x%2): the file is cut short or damaged")
+                              .arg(PTXContentTypeName(type))
+                              .arg(type, 4, 16, QChar(u'0')));
     return 1;
 }
 

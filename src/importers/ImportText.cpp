@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -76,10 +77,16 @@ bool StartsTrackField(QStringView line) {
            line.startsWith(PlugInsPrefix) || line.startsWith(ClipHeaderPrefix) || EndsTrackBlock(line);
 }
 
-// The legacy code pages practically never form valid multi-byte UTF-8, so such text (or a
-// byte-order mark) is read as UTF-8 whatever the preference; UTF-8 that does not decode
+// Pro Tools saves the export in an 8-bit code page or, from 2023.3, UTF-8. The legacy code pages
+// practically never form valid multi-byte UTF-8, so such text (or a byte-order mark) is read as
+// UTF-8 whatever the preference; UTF-8 that does not decode
 // falls back to a legacy code page rather than to replacement characters.
 QString DecodeSessionText(const QByteArray& bytes, int codePage) {
+    // A file saved again as UTF-16 announces itself with a byte-order mark.
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
         return QString::fromLatin1(bytes);
@@ -116,6 +123,16 @@ bool StartsMarkerRow(QStringView line) {
     if (tab < 0) return false;
     const QStringView first = TrimControl(line.left(tab));
     return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The first byte that no text export holds (a control character other than tab, line
+// ends and form feed); -1 when there is none.
+qsizetype BinaryByteAt(const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7F) return i;
+    }
+    return -1;
 }
 
 bool KeepTrackName(QStringView name, bool onlyADR) {
@@ -172,6 +189,8 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
             tracks.clear();
             markers.clear();
         }
+    } else if (failureReason.isEmpty()) {
+        failureReason = RefusalReason(bytes);
     }
     lines.clear();
     lineNumbers.clear();
@@ -256,6 +275,25 @@ void TOrnTEXT::CollectLines(const QList<QStringView>& raw, bool onlyADR) {
     }
 }
 
+QString TOrnTEXT::RefusalReason(const QByteArray& bytes) const {
+    if (bytes.isEmpty()) return "empty file";
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (const qsizetype at = utf16 ? -1 : BinaryByteAt(bytes); at >= 0)
+        return QString::asprintf("binary data, not a text export (byte 0x%02X at offset %lld)",
+                                 unsigned(static_cast<unsigned char>(bytes[at])), static_cast<long long>(at));
+    const struct {
+        const QString& prefix;
+        const char* name;
+    } header[] = {{SessionNamePrefix, "SESSION NAME"},
+                  {SampleRatePrefix, "SAMPLE RATE"},
+                  {StartTimecodePrefix, "SESSION START TIMECODE"},
+                  {TimecodeFormatPrefix, "TIMECODE FORMAT"}};
+    for (const auto& h : header)
+        if (std::none_of(lines.begin(), lines.end(), [&](QStringView l) { return l.startsWith(h.prefix); }))
+            return QString("not a Pro Tools session-info export: no %1 line").arg(QLatin1String(h.name));
+    return QString("only %1 lines, too few for a Pro Tools session-info export").arg(lines.size());
+}
+
 bool TOrnTEXT::ReadHeader() {
     int found = 0;
     QString sampleRateText;
@@ -292,14 +330,28 @@ bool TOrnTEXT::ReadHeader() {
             throw ELooplineError(QString("\"%1\", line %2: the %3 \"%4\" is not a number")
                                      .arg(fileName)
                                      .arg(line)
-                                     .arg(QString::fromLatin1(what), text));
+                                     .arg(QString::fromLatin1(what), PrintableText(text)));
         return v;
     };
-    sampleRate = RoundHalfEven(number(sampleRateText, sampleRateLine, "sample rate"));
+    // Header values that cannot come from a real session would size the outputs absurdly.
+    auto refuse = [this](int line, const QString& what, const QString& text, const QString& range) {
+        failureReason = QString("line %1: the %2 \"%3\" is not usable (%4)")
+                            .arg(line)
+                            .arg(what, PrintableText(TrimControl(text)), range);
+        return false;
+    };
+    const double rate = number(sampleRateText, sampleRateLine, "sample rate");
+    if (!(rate >= 1 && rate <= INT32_MAX))
+        return refuse(sampleRateLine, "sample rate", sampleRateText,
+                      QString("expected 1 to %1 samples per second").arg(INT32_MAX));
+    sampleRate = RoundHalfEven(rate);
     dropFrame = timecodeFormat.contains(u"Drop");
-    frameRate =
-        number(timecodeFormat.left(std::max<qsizetype>(0, timecodeFormat.size() - (dropFrame ? 11 : 5))),
-               formatLine, "frame rate in the timecode format");
+    const QString frameRateText =
+        timecodeFormat.left(std::max<qsizetype>(0, timecodeFormat.size() - (dropFrame ? 11 : 5)));
+    frameRate = number(frameRateText, formatLine, "frame rate in the timecode format");
+    if (!UsableFrameRate(frameRate))
+        return refuse(formatLine, "frame rate", frameRateText,
+                      QString("expected %1 to %2 frames per second").arg(MinFrameRate).arg(MaxFrameRate));
     return true;
 }
 

@@ -76,6 +76,7 @@ class TOrnTEXT : public IImporter {
     const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
     void CollectLines(const QList<QStringView>& raw, bool onlyADR);
     bool ReadHeader();
+    QString RefusalReason(const QByteArray& bytes) const;
     void ReadMarkers();
     void ReadTracks(bool loadMuted);
     void ReadClipRow(TTextTrackData& track, QStringView row, qsizetype headerTabs, bool loadMuted);

@@ -7,8 +7,15 @@
 // nullptr for an extension no reader takes.
 std::unique_ptr<IImporter> CreateImporter(const QString& extension);
 
+// The extensions of the session files this build reads (a backup's ".json" aside).
+QStringList ReadableExtensions();
+
+// Throws ELooplineError unless path names a regular file (a folder, nothing, a device).
+void CheckInputFile(const QString& path);
+
 // Loads a session file into the model with the reader its extension selects.
-// Returns 0 cancelled, 1 loaded, 2 unreadable, 3 unknown format. Errors propagate as ELooplineError.
+// Returns 0 cancelled, 1 loaded, 2 unreadable, 3 unknown format. Errors propagate as ELooplineError,
+// a folder or a missing file among them.
 // When the reader refuses the file (2), failureReason gets its reason when it gives one.
 uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension,
                  TLoadHost* host = nullptr, QString* failureReason = nullptr);

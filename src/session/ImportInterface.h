@@ -19,6 +19,16 @@ inline bool IsFadeKind(uint8_t kind) {
     return kind >= ckCrossFade && kind <= ckFadeIn;
 }
 
+// A problem met while loading, shown in the problems window.
+struct TErrorLine {
+    int32_t LineNumber = 0;
+    QString TrackName;
+    QString ErrorText;
+    QString LineText;
+};
+
+class TLoadHost;
+
 class IImporter {
   public:
     virtual ~IImporter() = default;
@@ -55,7 +65,14 @@ class IImporter {
     virtual uint8_t Load(const QString& fileName) = 0;
     // Why Load answered 2, for the user; empty when the reader has nothing to add.
     virtual QString LoadFailureReason() { return {}; }
+    // The host of the load, for a reader that asks the user something in Prepare.
+    virtual void SetLoadHost(TLoadHost*) {}
+    // Problems the reader met in the file (rows it could not read), for the problems list.
+    virtual QList<TErrorLine> GetImportProblems() { return {}; }
 };
+
+struct TSheet;
+struct TColumnMapping;
 
 // What a load shows of itself: the GUI opens its progress window, the CLI prints to stderr.
 class TLoadHost {
@@ -63,4 +80,7 @@ class TLoadHost {
     virtual ~TLoadHost() = default;
     virtual void ShowProgress(const QStringList& lines) = 0;
     virtual void CloseProgress() = 0;
+    // The spreadsheet reader's column mapping: the host shows the sheet with the proposed
+    // mapping, lets the user change it and answers false when the user cancels.
+    virtual bool MapColumns(const QString& /*fileName*/, const TSheet&, TColumnMapping&) { return true; }
 };

@@ -78,6 +78,7 @@ uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHo
     } release{this, host};
 
     Importer = &reader;
+    reader.SetLoadHost(host);
     if (!reader.Prepare(path)) return 0;
     if (host) {
         host->ShowProgress({QString(), "Loading session: " + path});
@@ -89,6 +90,7 @@ uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHo
     if (result != 1) return result;
     Clear();
     Info.Path = path;
+    Problems.append(reader.GetImportProblems());
     LoadTracks();
     PostLoad();
     Info.Loaded = true;

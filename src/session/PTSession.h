@@ -233,13 +233,6 @@ struct TRegionData {
     QString ClipName;
 };
 
-struct TErrorLine {
-    int32_t LineNumber = 0;
-    QString TrackName;
-    QString ErrorText;
-    QString LineText;
-};
-
 using TTotalsChangedEvent = std::function<void()>;
 using TModificationChangedEvent = std::function<void(bool modified)>;
 using TUpdateCueNumbersEvent = std::function<void()>;

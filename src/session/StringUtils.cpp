@@ -172,3 +172,16 @@ int SystemTextCodePage() {
     return 10000;
 #endif
 }
+
+QString PrintableText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            out += QString::asprintf("\\x%02X", unsigned(u));
+        else
+            out += c;
+    }
+    return out;
+}

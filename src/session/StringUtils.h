@@ -24,3 +24,7 @@ int PosChar(QChar c, const QString& text);
 int CountChar(const QString& text, QChar c);
 int IndexOfPrefixText(const QString& text, const QStringList& list);
 int SystemTextCodePage();
+
+// The text with every control character and DEL written as \xNN, so that text from a file
+// shown in a message is visible and never cuts the message short.
+QString PrintableText(const QString& text);

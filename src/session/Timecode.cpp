@@ -1,8 +1,9 @@
 #include "Timecode.h"
 
+#include <algorithm>
+
 #include "StringUtils.h"
 
-#include <algorithm>
 #include <cmath>
 
 int32_t RoundHalfEven(double v) {
@@ -55,20 +56,8 @@ int32_t FieldAt(const QString& s, int pos) {
     return StrToIntDef(s.mid(pos, 2), 0, /*allowHex=*/false);
 }
 
-// Two digits at least, as "%.2d" writes them; the common case without printf.
-void AppendPad2(QString& out, int32_t v) {
-    if (v >= 0 && v < 100) {
-        out += QChar(u'0' + v / 10);
-        out += QChar(u'0' + v % 10);
-    } else {
-        out += QString::asprintf("%.2d", v);
-    }
-}
-
 QString Pad2(int32_t v) {
-    QString s;
-    AppendPad2(s, v);
-    return s;
+    return QString::asprintf("%.2d", v);
 }
 } // namespace
 
@@ -78,16 +67,17 @@ TTimecode ParseTimecode(const QString& text) {
 }
 
 QString TimecodeToText(const TTimecode& tc) {
-    QString s;
-    s.reserve(11);
-    AppendPad2(s, tc.Hours);
-    s += u':';
-    AppendPad2(s, tc.Minutes);
-    s += u':';
-    AppendPad2(s, tc.Seconds);
-    s += u':';
-    AppendPad2(s, tc.Frames);
-    return s;
+    const int32_t fields[4] = {tc.Hours, tc.Minutes, tc.Seconds, tc.Frames};
+    if (std::all_of(std::begin(fields), std::end(fields), [](int32_t v) { return v >= 0 && v < 100; })) {
+        // The usual case without formatting calls: large loads make millions of these.
+        QString s(11, u':');
+        for (int i = 0; i < 4; ++i) {
+            s[3 * i] = QChar(u'0' + fields[i] / 10);
+            s[3 * i + 1] = QChar(u'0' + fields[i] % 10);
+        }
+        return s;
+    }
+    return Pad2(tc.Hours) + ':' + Pad2(tc.Minutes) + ':' + Pad2(tc.Seconds) + ':' + Pad2(tc.Frames);
 }
 
 TTimecode AddSeconds(const TTimecode& tc, uint32_t n) {
@@ -154,4 +144,8 @@ QString StripTimecodeSeparators(const QString& text) {
 
 QString FormatHoursMinutes(int32_t minutes) {
     return Pad2(Div(minutes, 60)) + ':' + Pad2(Mod(minutes, 60));
+}
+
+bool UsableFrameRate(double rate) {
+    return rate >= MinFrameRate && rate <= MaxFrameRate; // false for NaN too
 }

@@ -29,3 +29,10 @@ int32_t FramesPerDay(double rate, bool dropFrame);
 uint32_t TimecodeDigits(const QString& text);
 QString StripTimecodeSeparators(const QString& text);
 QString FormatHoursMinutes(int32_t minutes);
+
+// Frame rates a session can run at: at least one frame a second, and few enough that a day of
+// frames fits 32 bits. Anything else (0, NaN, a denormal, a negative or absurd value) cannot come
+// from a real session and would make every frame count, and the outputs sized by them, runaway.
+constexpr double MinFrameRate = 1;
+constexpr double MaxFrameRate = 1000;
+bool UsableFrameRate(double rate);

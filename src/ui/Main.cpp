@@ -8,6 +8,7 @@
 #include "FormControl.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
+#include "FormImportExcel.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
 #include "LoadFile.h"
@@ -82,7 +83,7 @@ void SetTextColour(QLabel* label, const QColor& colour) {
 // Shows the load's progress in the progress window.
 class TGuiLoadHost : public TLoadHost {
   public:
-    explicit TGuiLoadHost(QWidget* owner) : owner(owner) {}
+    TGuiLoadHost(QWidget* owner, TImportExcelForm* columnsForm) : owner(owner), columnsForm(columnsForm) {}
     ~TGuiLoadHost() override { CloseProgress(); }
     void ShowProgress(const QStringList& lines) override {
         if (!form) form = new Texportprogressform(owner);
@@ -95,9 +96,13 @@ class TGuiLoadHost : public TLoadHost {
     void CloseProgress() override {
         if (form) form->close();
     }
+    bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
+        return !columnsForm || columnsForm->Execute(fileName, sheet, mapping);
+    }
 
   private:
     QWidget* owner;
+    QPointer<TImportExcelForm> columnsForm;
     QPointer<Texportprogressform> form;
 };
 
@@ -136,7 +141,8 @@ TMainDialogs PlatformDialogs() {
                                             QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
                                                            "Pro Tools Session Text Files (*.txt);;"
                                                            "Loopline Backup (*.json);;"
-                                                           "Excel (*.xls *.xlsx)"));
+                                                           "Excel (*.xls *.xlsx);;"
+                                                           "Cue Lists (*.csv *.tsv)"));
     };
     d.ChooseFolder = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start);
@@ -195,6 +201,10 @@ TMainForm::~TMainForm() {
 void TMainForm::SetPreferencesForm(Tpreferencesform* form) {
     preferencesForm = form;
 }
+void TMainForm::SetImportExcelForm(TImportExcelForm* form) {
+    importExcelForm = form;
+}
+
 void TMainForm::SetScenesForm(TScenesForm* form) {
     scenesForm = form;
     if (form) form->RefreshScenes();
@@ -690,7 +700,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
                 failure = QStringLiteral("the backup holds no session");
             }
         } else {
-            TGuiLoadHost host(this);
+            TGuiLoadHost host(this, importExcelForm);
             const uint8_t result = LoadFile(session, path, ext, &host, &failure);
             const TStatus s = LoadStatus(result, int(session.Problems.size()));
             ShowStatus(s.Text, s.Suffix);

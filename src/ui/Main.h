@@ -22,6 +22,7 @@ class TOrnPTData;
 class TPTSessionData;
 class TScenesForm;
 class TControlForm;
+class TImportExcelForm;
 class TTrackGridModel;
 class TVersionCheck;
 class Texportprogressform;
@@ -54,6 +55,7 @@ class TMainForm : public QWidget, public ICuesHost {
 
     // The cue window's "<" and ">": moves the grid's current row.
     void MoveTrackSelection(int delta) override;
+    void SetImportExcelForm(TImportExcelForm* form);
 
     TMainDialogs Dialogs = PlatformDialogs();
 
@@ -138,6 +140,7 @@ class TMainForm : public QWidget, public ICuesHost {
     QPointer<TScenesForm> scenesForm;
     QPointer<TCuesForm> cuesForm;
     QPointer<TControlForm> controlForm;
+    QPointer<TImportExcelForm> importExcelForm;
     bool locked = false;
     TStatus status;
 

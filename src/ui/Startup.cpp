@@ -3,6 +3,7 @@
 #include "EditHistory.h"
 #include "FormControl.h"
 #include "FormCues.h"
+#include "FormImportExcel.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
 #include "Main.h"
@@ -25,7 +26,8 @@ TAppWindows CreateAppWindows(TOrnPTData& data, std::unique_ptr<IRemotePlatform> 
     w.Control->SetWindows(w.Main.get(), w.Cues);
     w.Scenes = new TScenesForm(*data.Session, w.Main.get());
     w.Main->SetScenesForm(w.Scenes);
-    // The spreadsheet column-mapping window follows the scenes window.
+    w.ImportExcel = new TImportExcelForm(w.Main.get());
+    w.Main->SetImportExcelForm(w.ImportExcel);
     return w;
 }
 

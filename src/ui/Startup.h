@@ -11,6 +11,7 @@ class TMainForm;
 class TScenesForm;
 class TControlForm;
 class TCuesForm;
+class TImportExcelForm;
 class Tpreferencesform;
 
 struct TAppWindows {
@@ -22,6 +23,7 @@ struct TAppWindows {
     TScenesForm* Scenes = nullptr;
     TControlForm* Control = nullptr;
     TCuesForm* Cues = nullptr;
+    TImportExcelForm* ImportExcel = nullptr;
 };
 
 // The main window first, then the secondary windows it shows; no version request yet.

@@ -102,7 +102,7 @@ TEST_F(CliBackupTest, InputErrors) {
         const char* message;
     } cases[] = {
         {"{\n  \"Tracks\": [\n  ,\n]}", "line 3, column 3"},
-        {"{\"Session Info\": {}, \"Tracks\": []}", "holds no session"},
+        {"{\"Tracks\": [{}]}", "holds no session"},
     };
     for (const TCase& c : cases) {
         const QString path = Write("in.json", c.doc);

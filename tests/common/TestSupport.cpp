@@ -4,6 +4,11 @@
 #include <QDirIterator>
 #include <QFile>
 
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 TTempPrefs::TTempPrefs() {
     SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(IniPath())));
 }
@@ -38,3 +43,21 @@ QStringList FilesBelow(const QString& folder) {
     r.sort();
     return r;
 }
+#if defined(Q_OS_UNIX)
+TFileSizeLimit::TFileSizeLimit(long long bytes) {
+    rlimit l{};
+    getrlimit(RLIMIT_FSIZE, &l);
+    oldLimit = static_cast<long long>(l.rlim_cur);
+    l.rlim_cur = static_cast<rlim_t>(bytes);
+    if (setrlimit(RLIMIT_FSIZE, &l) != 0) ADD_FAILURE() << "cannot lower the file-size limit";
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+TFileSizeLimit::~TFileSizeLimit() {
+    rlimit l{};
+    getrlimit(RLIMIT_FSIZE, &l);
+    l.rlim_cur = static_cast<rlim_t>(oldLimit);
+    setrlimit(RLIMIT_FSIZE, &l);
+    std::signal(SIGXFSZ, oldHandler);
+}
+#endif

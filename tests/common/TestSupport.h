@@ -25,3 +25,17 @@ QString WriteFile(const QString& dir, const QString& name, const QByteArray& byt
 QByteArray ReadFileBytes(const QString& path);
 // Every file below folder, relative to it, sorted.
 QStringList FilesBelow(const QString& folder);
+
+#if defined(Q_OS_UNIX)
+// Lowers the process's file-size limit while it lives, so that writes past it fail with
+// "File too large" as on a full disk (the signal such a write raises is ignored meanwhile).
+class TFileSizeLimit {
+  public:
+    explicit TFileSizeLimit(long long bytes);
+    ~TFileSizeLimit();
+
+  private:
+    long long oldLimit;
+    void (*oldHandler)(int);
+};
+#endif

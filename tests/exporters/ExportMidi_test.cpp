@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,23 @@ TEST_F(MidiTest, NothingIsWrittenWithoutCharactersOrWithEveryTrackOff) {
         p->SetValue(false);
     WriteMidiFiles(session, e);
     EXPECT_FALSE(QFileInfo::exists(e + "/MIDI"));
+}
+
+TEST_F(MidiTest, AnUnusableFrameRateWritesNothing) {
+    ThreeCues();
+    const QString e = dir.filePath("out");
+    for (double rate : {0.0, -25.0, 1e-310, std::nan("")}) {
+        session.Info.FrameRate = rate;
+        try {
+            WriteMidiFiles(session, e);
+            ADD_FAILURE() << "no error for " << rate;
+        } catch (const ELooplineError& err) {
+            EXPECT_TRUE(err.Message.startsWith("Cannot write the MIDI files: the session's frame rate "))
+                << err.Message.toStdString();
+        }
+        EXPECT_THROW(MidiFileBytes(session, 0), ELooplineError);
+    }
+    EXPECT_FALSE(QFileInfo::exists(e));
 }
 
 TEST_F(MidiTest, FolderThatCannotBeCreatedRaisesTheProjectError) {

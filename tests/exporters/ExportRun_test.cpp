@@ -1,10 +1,14 @@
+#include "ExportFiles.h"
 #include "ExportFixture.h"
 #include "ExportRun.h"
 #include "ExportZip.h"
 #include "LooplineError.h"
+#include "common/TestSupport.h"
 
 #include <QDirIterator>
 #include <QProcess>
+
+#include <random>
 
 #include <unistd.h>
 
@@ -18,16 +22,6 @@ class TRecordingHost : public TExportHost {
     QStringList Lines;
     int Pending = 0;
 };
-
-// Every file below the folder, relative and sorted.
-QStringList FilesBelow(const QString& folder) {
-    QStringList r;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        r << QDir(folder).relativeFilePath(it.next());
-    r.sort();
-    return r;
-}
 
 QStringList ZipNames(const QString& zip) {
     QProcess p;
@@ -209,3 +203,65 @@ TEST_F(TExportTest, ZipOfAnEmptyFolderIsAValidEmptyArchive) {
     EXPECT_EQ(UnzipTest(folder + "/x.zip"), 1); // unzip: "zipfile is empty" warning, but readable
     EXPECT_EQ(ReadAll(folder + "/x.zip"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
+
+TEST_F(TExportTest, ControlCharactersInNamesBecomeUnderscoresEverywhere) {
+    FillFixture(session);
+    Prefs().ExportTrackEDLFile.SetValue(true);
+    session.Info.SessionName = QString("Night\x01Run") + QChar(0) + "101";
+    session.Info.Title = "Night\x1fRun\x7f";
+    session.Tracks[0].Character = "JO\x02HN";
+    session.Tracks[0].Actor = "Jane\tDoe\n";
+    for (TClipData& c : session.Tracks[0].Clips)
+        c.Character = session.Tracks[0].Character;
+    TRecordingHost host;
+    const QString e = ExportSession(session, out, {}, host);
+    EXPECT_EQ(e, out + "/Night_Run_101");
+    EXPECT_EQ(host.Lines.last(), "<end ok>");
+
+    const QStringList files = FilesBelow(e);
+    EXPECT_TRUE(files.contains("TEXT/Night_Run_ EP_101 Jane_Doe_ (JO_HN) .txt"))
+        << files.join('|').toStdString();
+    EXPECT_TRUE(files.contains("GROUPED BY CHARACTER/Night_Run_ EP_101 Jane_Doe_ (JO_HN)/"
+                               "Night_Run_ EP_101 Jane_Doe_ (JO_HN) .edl"));
+    for (const QString& f : files)
+        for (QChar c : f)
+            EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() != 0x7F) << f.toStdString();
+    const QString zip = e + "/Night_Run_ EP_101 .zip";
+    ASSERT_EQ(UnzipTest(zip), 0);
+    QStringList withoutZip = files;
+    withoutZip.removeAll("Night_Run_ EP_101 .zip");
+    EXPECT_EQ(ZipNames(zip), withoutZip);
+}
+
+#if defined(Q_OS_UNIX)
+TEST_F(TExportTest, ZipThatCannotBeWrittenSaysWhyAndLeavesNothing) {
+    const QString folder = out + "/big";
+    std::mt19937 random(7);
+    QByteArray noise(200000, '\0');
+    for (char& c : noise)
+        c = char(random()); // incompressible
+    QDir().mkpath(folder);
+    WriteFile(folder, "noise.bin", noise);
+    try {
+        const TFileSizeLimit limit(50000);
+        ZipFolder(folder, folder + "/x.zip");
+        FAIL() << "no error";
+    } catch (const ELooplineError& err) {
+        EXPECT_EQ(err.Message, "Cannot write the zip \"" + QDir::toNativeSeparators(folder + "/x.zip") +
+                                   "\": File too large");
+    }
+    EXPECT_EQ(FilesBelow(folder), QStringList{"noise.bin"});
+}
+
+TEST_F(TExportTest, ReportThatCannotBeWrittenSaysWhy) {
+    try {
+        const TFileSizeLimit limit(1000);
+        SaveReportFile(out + "/a.txt", QByteArray(5000, 'x'));
+        FAIL() << "no error";
+    } catch (const ELooplineError& err) {
+        EXPECT_EQ(err.Message,
+                  "Cannot write \"" + QDir::toNativeSeparators(out + "/a.txt") + "\": File too large");
+    }
+    EXPECT_TRUE(FilesBelow(out).isEmpty());
+}
+#endif

@@ -6,9 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -21,6 +23,9 @@ static void PrintTo(const QStringList& l, std::ostream* os) {
 }
 
 namespace {
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TClipData EveryMemberClip() {
     TClipData c;
@@ -551,24 +556,26 @@ TEST_F(BackupTest, ReasonsAndSupplementaryCues) {
     }
 }
 
-TEST_F(BackupTest, LoadedOnlyWithSessionInfoAndATrack) {
+TEST_F(BackupTest, RestoredWithSessionInfoAndLoadedWithATrack) {
     struct TCase {
         const char* doc;
         uint8_t result;
+        bool loaded;
         qsizetype tracks;
     } cases[] = {
-        {R"({"Session Info": {}, "Tracks": []})", 2, 0},
-        {R"({"Tracks": [{}]})", 2, 1},
-        {R"({"Session Info": "x", "Tracks": [{}]})", 2, 1},
-        {R"({"Session Info": {}, "Tracks": [1, "x"]})", 2, 0},
-        {R"({"Tracks": [{}], "Session Info": {}})", 1, 1}, // members are read in file order
-        {R"([{"Session Info": {}, "Tracks": [{}]}])", 2, 0},
-        {R"("text")", 2, 0},
+        // A session without tracks comes back as the empty session it was.
+        {R"({"Session Info": {"Title": "T"}, "Tracks": []})", 1, false, 0},
+        {R"({"Session Info": {}, "Tracks": [1, "x"]})", 1, false, 0},
+        {R"({"Tracks": [{}]})", 2, false, 1},
+        {R"({"Session Info": "x", "Tracks": [{}]})", 2, false, 1},
+        {R"({"Tracks": [{}], "Session Info": {}})", 1, true, 1}, // members are read in file order
+        {R"([{"Session Info": {}, "Tracks": [{}]}])", 2, false, 0},
+        {R"("text")", 2, false, 0},
     };
     for (const TCase& c : cases) {
         FillSession(session);
         EXPECT_EQ(Restore(c.doc), c.result) << c.doc;
-        EXPECT_EQ(session.Info.Loaded, c.result == 1) << c.doc;
+        EXPECT_EQ(session.Info.Loaded, c.loaded) << c.doc;
         EXPECT_EQ(session.Tracks.size(), c.tracks) << c.doc;
         EXPECT_TRUE(session.Markers.isEmpty()) << "the model is cleared first: " << c.doc;
     }
@@ -648,6 +655,120 @@ TEST_F(BackupTest, FailedWriteRaisesAndLeavesTheOldBackup) {
     WriteJSONBackup(session, good);
     EXPECT_EQ(Read(good), Expected());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3); // p.ini, good.json, blocker
+}
+
+// The message of the error a restore of doc throws; the session must stay as it was.
+std::string RefusalOf(TPTSessionData& session, const QByteArray& doc) {
+    FillSession(session);
+    try {
+        RestoreJSONBackupData(session, doc, "in.json");
+    } catch (const ELooplineError& e) {
+        EXPECT_EQ(session.Tracks.size(), 2) << "the open session is kept";
+        return e.Message.toStdString();
+    }
+    ADD_FAILURE() << "accepted: " << doc.left(200).toStdString();
+    return {};
+}
+
+TEST_F(BackupTest, DeepNestingIsRefusedBeforeParsing) {
+    const int n = 100000;
+    auto arrays = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    auto objects = [](int depth) {
+        return QByteArray("{\"a\": ").repeated(depth) + "1" + QByteArray(depth, '}');
+    };
+    const QByteArray docs[] = {
+        arrays(n), R"({"Session Info": {"Title": )" + objects(n) + R"(}, "Tracks": [{}]})",
+        R"({"Session Info": {}, "Tracks": [{"Clips": [{"Name": )" + arrays(n) + "}]}]}",
+        R"({"Tracks": [{"Track Name": "[[[{{{"}], "X": )" + objects(n) +
+            "}", // brackets in texts do not count
+    };
+    for (const QByteArray& doc : docs)
+        EXPECT_THAT(RefusalOf(session, doc),
+                    AllOf(HasSubstr("in.json: not a valid JSON backup (line 1, column "),
+                          HasSubstr("nested deeper than 256 levels")));
+    // As deep as allowed is read as usual.
+    EXPECT_EQ(Restore(R"({"Session Info": {}, "Tracks": [{}], "X": )" + arrays(255) + "}"), 1);
+}
+
+TEST_F(BackupTest, UnusableFrameRateIsRefusedNamingIt) {
+    for (const char* rate : {"0", "-25", "1e-310", "0.5", "1e+300", "1001"})
+        EXPECT_THAT(RefusalOf(session, QByteArray(R"({"Session Info": {"Frame Rate": )") + rate +
+                                           R"(}, "Tracks": [{}]})"),
+                    HasSubstr(std::string("in.json: the \"Frame Rate\" ") + rate +
+                              " is not usable (expected 1 to 1000 frames per second)"))
+            << rate;
+    for (double rate : {1.0, 23.976, 29.97002997003, 1000.0}) {
+        ASSERT_EQ(Restore(QByteArray(R"({"Session Info": {"Frame Rate": )") +
+                          QByteArray::number(rate, 'g', 15) + R"(}, "Tracks": [{}]})"),
+                  1);
+        EXPECT_DOUBLE_EQ(session.Info.FrameRate, rate);
+    }
+}
+
+TEST_F(BackupTest, ParseErrorsInPlainWords) {
+    struct TCase {
+        QByteArray doc;
+        const char* message;
+    } cases[] = {
+        {"{\"Session Info\": {\"Sample Rate\": 1e999}}", "(line 1, column 34): number too large"},
+        {"{\r\n\"Tracks\": [\r\n  -1e400]}", "(line 3, column 3): number too large"},
+        {"{\"Title\": \"caf\xE9\"}", "(line 1, column 15): byte 0xE9 is not valid UTF-8"},
+        {"{\"Title\": \"a\x01\"}", "(line 1, column 13): the control character byte 0x01 must be escaped"},
+        {"{\"Title\": \"open", "(line 1, column 16): the file ends in the middle of the backup"},
+        {"{\"Tracks\": [", "(line 1, column 13): the file ends in the middle of the backup"},
+        {"", "(line 1, column 1): the file ends in the middle of the backup"},
+        {"{\"Title\": tru}", "(line 1, column 14): unexpected '}'"},
+        {"{\"Title\" 1}", "(line 1, column 10): unexpected '1'"},
+        {"{\"A\": \"\\q\"}", "(line 1, column 9): invalid escape in a text"},
+        {"{\"A\": 01}", "(line 1, column 8): unexpected '1'"},
+        {"{\"A\": -x}", "(line 1, column 8): malformed number"},
+        {"{} x", "(line 1, column 4): unexpected 'x' after the end of the backup"},
+        {QByteArray("{\"A\": \x00}", 8), "(line 1, column 7): unexpected byte 0x00"},
+        {QByteArray("{}\x00{\"Tracks\": 1}", 16),
+         "(line 1, column 3): unexpected byte 0x00"}, // not cut short
+    };
+    for (const TCase& c : cases) {
+        const std::string m = RefusalOf(session, c.doc);
+        EXPECT_THAT(m, HasSubstr(std::string("in.json: not a valid JSON backup ") + c.message))
+            << c.doc.toStdString();
+        for (const char* jargon : {"json.exception", "syntax error", "literal", "last read", "parse error"})
+            EXPECT_THAT(m, Not(HasSubstr(jargon)));
+    }
+}
+
+TEST_F(BackupTest, ASessionWithoutTracksIsRestoredAsIs) {
+    session.Info.Title = "Empty";
+    session.Info.FrameRate = 25;
+    const QString path = dir.filePath("empty.json");
+    WriteJSONBackup(session, path);
+    TPTSessionData restored;
+    ASSERT_EQ(RestoreJSONBackup(restored, path), 1);
+    EXPECT_EQ(restored.Info.Title, "Empty");
+    EXPECT_TRUE(restored.Tracks.isEmpty());
+    EXPECT_EQ(JSONBackupText(restored), JSONBackupText(session));
+}
+
+TEST_F(BackupTest, ASessionWithoutAUsableFrameRateIsNotWritten) {
+    FillSession(session);
+    session.Info.FrameRate = 0; // a backup without "Frame Rate" restores so
+    const QString path = dir.filePath("b.json");
+    try {
+        WriteJSONBackup(session, path);
+        FAIL() << "no error";
+    } catch (const ELooplineError& e) {
+        EXPECT_EQ(e.Message, path + ": cannot write the backup: the session has no usable frame rate (0), so "
+                                    "the backup could not be opened again");
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(BackupTest, AFolderIsNamedAsSuch) {
+    try {
+        RestoreJSONBackup(session, dir.path());
+        FAIL() << "no error";
+    } catch (const ELooplineError& e) {
+        EXPECT_EQ(e.Message, "\"" + dir.path() + "\" is a folder, not a session file");
+    }
 }
 
 } // namespace

@@ -291,13 +291,11 @@ TEST(PtxTimingRefusal, RateCodesWithoutAFrameRateAreRefused) {
     }
 }
 
-TEST(PtxTimingDefaults, MissingTimingBlocksGiveTheDefaults) {
+TEST(PtxTimingDefaults, MissingTimecodeBlockGivesTheDefaults) {
     TSession s;
-    s.SampleRate.reset();
     s.RateCode.reset();
     TOrnPTX r;
     ASSERT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 1);
-    EXPECT_EQ(r.GetSampleRate(), 48000);
     EXPECT_EQ(r.GetTimecodeFormat(), "24 Frame");
     EXPECT_EQ(r.GetFrameRate(), 24);
     EXPECT_EQ(r.GetStartTimecode(), "00:00:00:00");
@@ -632,6 +630,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "text at offset"},
         TDamageCase{"EventCountTooLarge", [] { return Patched(BlockAt(0x1054) + 13 + 9 + 4 + 3, U32(1000)); },
                     "event count 1000"},
+        TDamageCase{"SignatureAlone", [] { return Scrambled(QByteArray(1, 0)); },
+                    "no sample rate block (0x1028)"},
+        TDamageCase{"NoSampleRateBlock", [] { return Scrambled(ValidBlocks().mid(BlockAt(0x204D) - 20)); },
+                    "no sample rate block (0x1028)"},
+        TDamageCase{"CutBeforeTheTracks", [] { return Scrambled(ValidBlocks()).left(BlockAt(0x1015)); },
+                    "no tracks block (0x1015)"},
         TDamageCase{"SampleRateBlockTooShort", [] { return Scrambled(Block(0x1028, U16(0))); },
                     "lie outside"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -641,13 +645,18 @@ TEST(PtxDamage, EveryTruncationIsRefusedOrLoadsWholeBlocks) {
     QByteArray plain = file;
     QString why;
     ASSERT_TRUE(UnscramblePTX(plain, why));
-    QSet<int64_t> ends{20};
-    for (const TPTXBlock& b : PTXBlockChain(plain))
+    // A session cut short before the end of its track list is refused too.
+    QSet<int64_t> ends;
+    int64_t tracksEnd = -1;
+    for (const TPTXBlock& b : PTXBlockChain(plain)) {
         ends.insert(b.Offset + 7 + b.Size);
+        if (b.ContentType == 0x1015) tracksEnd = b.Offset + 7 + b.Size;
+    }
+    ASSERT_GT(tracksEnd, 0);
     for (qsizetype n = 0; n <= file.size(); ++n) {
         TOrnPTX r;
         const uint8_t result = r.LoadFromBytes(file.left(n), SyntheticName);
-        EXPECT_EQ(result, ends.contains(n) ? 1 : 2) << n;
+        EXPECT_EQ(result, ends.contains(n) && n >= tracksEnd ? 1 : 2) << n;
         if (result == 2) {
             EXPECT_FALSE(r.FailureReason().isEmpty());
         }

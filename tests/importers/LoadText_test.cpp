@@ -385,7 +385,9 @@ TEST_P(BadInput, NeverCrashesAndKeepsThePreviousSession) {
             EXPECT_THAT(e.Message.toStdString(), ::testing::HasSubstr("bad.txt"));
         }
     } else {
-        EXPECT_EQ(LoadFile(session, path, ".txt"), c.result) << c.what;
+        QString reason;
+        EXPECT_EQ(LoadFile(session, path, ".txt", nullptr, &reason), c.result) << c.what;
+        EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr(c.message));
     }
     // The session that was open is untouched by a load that failed.
     ASSERT_EQ(session.TrackCount(), 1);
@@ -400,14 +402,44 @@ const QByteArray Good = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
-    ::testing::Values(TBadCase{"empty", QByteArray(), 2, ""},
-                      TBadCase{"binary", QByteArray("\x00\x01\xff\xfe\x80\x81", 6).repeated(5000), 2, ""},
-                      TBadCase{"no timecode format", Replace(Good, "TIMECODE FORMAT:", "TC FORMAT:"), 2, ""},
-                      TBadCase{"sample rate not a number", Replace(Good, "48000.000000", "48k"), -1,
-                               "line 2: the sample rate \"48k\" is not a number"},
-                      TBadCase{"frame rate not a number", Replace(Good, "25 Frame", "PAL Frame"), -1,
-                               "line 5: the frame rate"},
-                      TBadCase{"10 MB single line", QByteArray(10 * 1024 * 1024, 'A'), 2, ""}),
+    ::testing::Values(
+        TBadCase{"empty", QByteArray(), 2, "empty file"},
+        TBadCase{"binary", QByteArray("\x00\x01\xff\xfe\x80\x81", 6).repeated(5000), 2,
+                 "binary data, not a text export (byte 0x00 at offset 0)"},
+        TBadCase{"control characters", QByteArray("SESSION\x1f NAME:\x1b[0m\n").repeated(20), 2,
+                 "binary data, not a text export (byte 0x1F at offset 7)"},
+        TBadCase{"no session name", Replace(Good, "SESSION NAME:", "NAME:"), 2,
+                 "not a Pro Tools session-info export: no SESSION NAME line"},
+        TBadCase{"no timecode format", Replace(Good, "TIMECODE FORMAT:", "TC FORMAT:"), 2,
+                 "not a Pro Tools session-info export: no TIMECODE FORMAT line"},
+        TBadCase{"header only",
+                 Good.left(Good.indexOf("BIT DEPTH")) + Good.mid(Good.indexOf("SESSION START"), 60), 2,
+                 "only 4 lines, too few for a Pro Tools session-info export"},
+        TBadCase{"10 MB single line", QByteArray(10 * 1024 * 1024, 'A'), 2,
+                 "not a Pro Tools session-info export: no SESSION NAME line"},
+        TBadCase{"sample rate not a number", Replace(Good, "48000.000000", "48k"), -1,
+                 "line 2: the sample rate \"48k\" is not a number"},
+        TBadCase{"frame rate not a number", Replace(Good, "25 Frame", "PAL Frame"), -1,
+                 "line 5: the frame rate"},
+        TBadCase{"control characters shown escaped",
+                 QByteArray(Good).replace("25 Frame", QByteArray("2\x01\x00"
+                                                                 "5 Frame",
+                                                                 10)),
+                 -1, "the frame rate in the timecode format \"2\\x01\\x005 \" is not a number"},
+        TBadCase{"sample rate 0", Replace(Good, "48000.000000", "0"), 2,
+                 "line 2: the sample rate \"0\" is not usable (expected 1 to 2147483647 samples per second)"},
+        TBadCase{"sample rate negative", Replace(Good, "48000.000000", "-48000"), 2,
+                 "the sample rate \"-48000\""},
+        TBadCase{"frame rate 0", Replace(Good, "25 Frame", "0 Frame"), 2,
+                 "line 5: the frame rate \"0\" is not usable (expected 1 to 1000 frames per second)"},
+        TBadCase{"frame rate 0 drop", Replace(Good, "25 Frame", "0 Drop Frame"), 2, "the frame rate \"0\""},
+        TBadCase{"frame rate negative", Replace(Good, "25 Frame", "-25 Frame"), 2, "the frame rate \"-25\""},
+        TBadCase{"frame rate denormal", Replace(Good, "25 Frame", "1e-310 Frame"), 2,
+                 "the frame rate \"1e-310\""},
+        TBadCase{"frame rate half", Replace(Good, "25 Frame", "0.5 Frame"), 2, "the frame rate \"0.5\""},
+        TBadCase{"frame rate absurd", Replace(Good, "25 Frame", "1e300 Frame"), 2,
+                 "the frame rate \"1e300\""},
+        TBadCase{"frame rate nan", Replace(Good, "25 Frame", "nan Frame"), -1, "\"nan \" is not a number"}),
     [](const auto& info) { return TestName(info.param.what); });
 
 TEST_F(LoadText, ClipNameWithAnEmptyLineKeepsTheTracksLaterClips) {
@@ -527,6 +559,39 @@ TEST_F(LoadText, TimecodeWithSubframesDropsThem) {
     EXPECT_EQ(t.Clips[0].StartTC, "23:57:08:08");
     EXPECT_EQ(t.Clips[0].EndTC, "23:57:21:17");
     EXPECT_EQ(t.Clips[0].DurationTC, "00:00:13:08");
+}
+
+TEST_F(LoadText, UsableFrameRatesAtTheLimitsLoad) {
+    for (const char* format : {"1 Frame", "1000 Frame", "119.88 Drop Frame"}) {
+        ASSERT_EQ(Load(SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {}, format)),
+                  1)
+            << format;
+        EXPECT_EQ(session.Info.TCFormat, format);
+    }
+}
+
+TEST_F(LoadText, Utf16WithAByteOrderMarkIsRead) {
+    const QString text =
+        QString::fromUtf8(SessionText({{"Zoë [Z]", {ClipRow("Où ça", "10:00:00:00", "10:00:01:00")}}}));
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : text) {
+        le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    for (const QByteArray& bytes : {le, be}) {
+        ASSERT_EQ(Load(bytes), 1);
+        EXPECT_EQ(ClipNames(Track("Zoë [Z]")), QStringList{"Où ça"});
+    }
+}
+
+TEST_F(LoadText, AFolderIsNamedAsSuch) {
+    QDir(prefs.Dir()).mkdir("folder.txt");
+    try {
+        LoadFile(session, prefs.Dir() + "/folder.txt", ".txt");
+        FAIL();
+    } catch (const ELooplineError& e) {
+        EXPECT_EQ(e.Message, "\"" + prefs.Dir() + "/folder.txt\" is a folder, not a session file");
+    }
 }
 
 TEST_F(LoadText, MissingFileRaisesNamingTheFile) {

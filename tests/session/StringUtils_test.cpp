@@ -233,3 +233,9 @@ TEST(SystemTextCodePage, IsAMacOrWindowsPage) {
 #endif
 
 } // namespace
+
+TEST(StringUtils, PrintableTextEscapesControlCharacters) {
+    EXPECT_EQ(PrintableText(QString::fromUtf8("Zoë\t[Z]")), QString::fromUtf8("Zoë\\x09[Z]"));
+    EXPECT_EQ(PrintableText(QString("a") + QChar(0) + "b\x1f\x7f" + "\\c"), "a\\x00b\\x1F\\x7F\\c");
+    EXPECT_EQ(PrintableText(""), "");
+}

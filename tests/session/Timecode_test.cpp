@@ -241,3 +241,11 @@ TEST(Timecode, DigitsSeparatorsAndHoursMinutes) {
 }
 
 } // namespace
+
+TEST(Timecode, UsableFrameRates) {
+    for (double rate : {1.0, 23.976, 24000.0 / 1001, 25.0, 29.97, 30.0, 59.94, 119.88, 1000.0})
+        EXPECT_TRUE(UsableFrameRate(rate)) << rate;
+    for (double rate : {0.0, -0.0, -25.0, 0.5, 0.999, 4.9e-324, 1000.001, 1e300,
+                        std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_FALSE(UsableFrameRate(rate)) << rate;
+}

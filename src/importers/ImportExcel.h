@@ -1,0 +1,159 @@
+#pragma once
+// Reader of cue lists kept in spreadsheets (.xlsx, .xls, .csv, .tsv). The first worksheet is
+// read as the text a user sees in its cells; the user (or --columns) gives each column a
+// type, and Load turns the rows into tracks and clips whose names carry the usual markup,
+// so loading, numbering and the exports treat them like any other session.
+
+#include "ImportInterface.h"
+#include "ImportText.h"
+#include "Timecode.h"
+
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+// The first worksheet of a workbook as text, row by row (sheet row r is Rows[r]).
+struct TSheet {
+    QList<QStringList> Rows;
+    int32_t ColumnCount = 0; // the longest row
+    QString Cell(int32_t row, int32_t column) const {
+        if (row < 0 || row >= Rows.size()) return {};
+        const QStringList& r = Rows[row];
+        return column >= 0 && column < r.size() ? r[column] : QString();
+    }
+};
+
+// A sheet is refused beyond these: a cue list never comes near them, a hostile file does.
+constexpr int32_t MaxSheetRows = 250000;
+constexpr int32_t MaxSheetColumns = 1024;
+constexpr qint64 MaxXlsxPartBytes = 128LL * 1024 * 1024; // uncompressed, per part of the zip
+
+enum TColumnType : uint8_t { ctNone, ctCharacter, ctActor, ctTag, ctInTC, ctOutTC, ctText, ctNotes };
+
+// The drop-down entries, in TColumnType order: "Column Type" (no type), "CHARACTER", ... "NOTES".
+const QStringList& ExcelColumnTypeNames();
+// "CHARACTER" ... "NOTES" by name; "-", "" and "Column Type" give ctNone; nullopt for anything else.
+std::optional<TColumnType> ColumnTypeFromName(const QString& name);
+// The type's name on the command line: "-" for none.
+QString ColumnTypeOption(TColumnType type);
+
+struct TExcelRate {
+    QString Name;   // the timecode format, as Pro Tools names it
+    QString Option; // the --frame-rate value
+    double FrameRate;
+    bool DropFrame;
+};
+const QList<TExcelRate>& ExcelFrameRates();
+// Index into ExcelFrameRates of a --frame-rate value or a format name; -1 when none matches.
+int32_t FindExcelRate(const QString& text);
+
+struct TColumnMapping {
+    QList<TColumnType> Types; // per sheet column
+    int32_t HeaderRow = -1;   // sheet row of the column titles; -1 when the sheet has none
+    int32_t RateIndex = 2;    // into ExcelFrameRates
+    QString StartTC = "00:00:00:00";
+};
+
+// The type a column title suggests ("Character" -> CHARACTER, "TC In" -> IN-TC, ...).
+TColumnType ProposeColumnType(const QString& title);
+// Header row, column types, frame rate and start timecode proposed from the sheet.
+TColumnMapping ProposeMapping(const TSheet& sheet);
+// Why a mapping cannot be converted; empty when it can.
+QString MappingProblem(const TColumnMapping& mapping);
+
+// A timecode as cue lists write it: HH:MM:SS:FF (":" ";" "." or "," before the frames,
+// one-digit fields, Pro Tools subframes after a fourth "."), HH:MM:SS, or eight digits.
+// The frame field is not checked against a rate here.
+std::optional<TTimecode> ReadCellTimecode(const QString& text);
+// "E12" for sheet row 11, column 4.
+QString CellName(int32_t row, int32_t column);
+
+// The spreadsheet reader's tables have the text reader's shape.
+using TExcelClipData = TTextClipData;
+using TExcelTrackData = TTextTrackData;
+using TExcelMarkerData = TTextMarkerData;
+struct TExcelPluginData {
+    QString Name;
+};
+
+// The track name the loader reads back as this character, tag and actor.
+QString ComposeExcelTrackName(const QString& character, const QString& tag, const QString& actor);
+
+struct TExcelConversion {
+    QList<TExcelTrackData> Tracks;
+    QList<TErrorLine> Problems;
+};
+// Rows after the header row with a readable IN-TC become clips on the track of their
+// character. mergeByCharacter ("Merge Excel track") keys tracks on the character alone
+// (letter case ignored) instead of on character, tag and actor. A row without a character
+// goes to a track named fallbackCharacter.
+TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping,
+                              const QString& fallbackCharacter, bool mergeByCharacter);
+
+// Readers. Each throws ELooplineError with the cause when the file cannot be read.
+TSheet ReadXlsx(const QByteArray& bytes);
+TSheet ReadXls(const QString& path);
+TSheet ReadDelimitedText(const QByteArray& bytes);
+// By extension: ".xls" through FreeXL, ".xlsx" as a workbook, anything else as delimited text.
+TSheet ReadSheetFile(const QString& path);
+
+class TOrnEXCEL : public IImporter {
+  public:
+    QString GetSessionName() override { return sessionName; }
+    int32_t GetTrackCount() override { return int32_t(tracks.size()); }
+    int32_t GetReportedTrackCount() override { return reportedTrackCount; }
+    int32_t GetMarkerCount() override { return 0; }
+    int32_t GetSampleRate() override { return sampleRate; }
+    QString GetStartTimecode() override { return startTimecode; }
+    QString GetTimecodeFormat() override { return timecodeFormat; }
+    double GetFrameRate() override { return frameRate; }
+    bool GetDropFrame() override { return dropFrame; }
+    bool GetTrackStateUnknown() override { return false; }
+    QString GetTrackName(int32_t t) override { return tracks.at(t).Name; }
+    QString GetTrackComments(int32_t t) override { return tracks.at(t).Comments; }
+    bool GetTrackActive(int32_t t) override { return tracks.at(t).Active; }
+    bool GetTrackVisible(int32_t t) override { return tracks.at(t).Visible; }
+    QString GetClipName(int32_t t, int32_t c) override { return Clip(t, c).Name; }
+    int32_t GetClipCount(int32_t t) override { return int32_t(tracks.at(t).Clips.size()); }
+    uint8_t GetClipKind(int32_t t, int32_t c) override { return Clip(t, c).Kind; }
+    QString GetClipStart(int32_t t, int32_t c) override { return Clip(t, c).StartTC; }
+    QString GetClipEnd(int32_t t, int32_t c) override { return Clip(t, c).EndTC; }
+    // The length from start to end (a sheet has no duration column).
+    QString GetClipDuration(int32_t t, int32_t c) override { return Clip(t, c).DurationTC; }
+    QString GetClipFadeIn(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipFadeOut(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipSourceStart(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipSourceEnd(int32_t, int32_t) override { return "00:00:00:00"; }
+    bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
+    int16_t GetMarkerNumber(int32_t) override { return 0; }
+    QString GetMarkerTimecode(int32_t) override { return {}; }
+    QString GetMarkerName(int32_t) override { return {}; }
+    QString GetMarkerComments(int32_t) override { return {}; }
+    void SetLoadHost(TLoadHost* h) override { host = h; }
+    // Reads the sheet and asks the host for the column mapping (without a host the proposal
+    // stands). A file that cannot be read is not refused here: Load answers 2 with the reason.
+    bool Prepare(const QString& fileName) override;
+    uint8_t Load(const QString& fileName) override;
+    QString LoadFailureReason() override { return failure; }
+    QList<TErrorLine> GetImportProblems() override { return problems; }
+
+    const TColumnMapping& Mapping() const { return mapping; }
+
+  private:
+    const TExcelClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
+
+    TLoadHost* host = nullptr;
+    QString fileName;
+    QString sessionName;
+    int32_t reportedTrackCount = 0;
+    QString startTimecode;
+    QString timecodeFormat;
+    double frameRate = 0;
+    bool dropFrame = false;
+    int32_t sampleRate = 0;
+    QList<TExcelTrackData> tracks;
+    QList<TErrorLine> problems;
+    TSheet sheet;
+    TColumnMapping mapping;
+    QString failure;
+};
