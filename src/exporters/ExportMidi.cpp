@@ -206,9 +206,10 @@ QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, c
     // The end of the last note written on each of the two timed tracks: nothing may start earlier.
     int64_t streamerFree = t0;
     int64_t countOffFree = t0;
+    // Returns whether the streamer was written.
     auto writeStreamer = [&](int64_t x) {
         const int64_t on = x - advance;
-        if (on < streamerFree) return;
+        if (on < streamerFree) return false;
         if (s.streamers) {
             streamers.Event(on, Bytes(0x90, s.cueNote, s.velocity));
             if (s.sysex) streamers.Event(on, Bytes(0xF0, 0x04, 0x7F, 0x10 + s.colour, sysexDuration, 0xF7));
@@ -218,6 +219,7 @@ QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, c
             streamers.Event(on, Bytes(0xF0, 0x04, 0x7F, 0x10 + s.colour, sysexDuration, 0xF7));
             streamerFree = on;
         }
+        return true;
     };
 
     const int beeps = std::max(s.beepCount, 1);
@@ -227,8 +229,8 @@ QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, c
         // A file cannot hold an event before its start; streamers and beeps check their own times.
         if (s.markers && t >= t0) markers.MetaText(t, 0x06, EncodeCodePage(cue.CueNumber, s.codePage));
         if (s.textCues && t >= t0) textCues.MetaText(t, 0x07, EncodeCodePage(cue.Name, s.codePage));
-        if (streamerTrack) {
-            writeStreamer(t);
+        // A cue's supplementary lines get streamers only after the cue's own.
+        if (streamerTrack && writeStreamer(t)) {
             for (const QString& supp : cue.SuppCues)
                 writeStreamer(TextToFrames(supp, drop, rate));
         }
