@@ -10,8 +10,10 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QSet>
+#include <QStringEncoder>
 #include <QThreadPool>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -112,6 +114,24 @@ void TSaveBatch::Finish() {
     state->ThrowIfFailed();
 }
 
+TReportFileStream::TReportFileStream(const QString& path) : path(path), file(path) {
+    QString why;
+    if (!file.Open(why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
+}
+
+void TReportFileStream::Write(const QByteArray& bytes) {
+    QString why;
+    if (!file.Write(bytes, why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
+}
+
+void TReportFileStream::Commit() {
+    QString why;
+    if (!file.Commit(why))
+        throw ELooplineError(QStringLiteral("Cannot write \"%1\": %2").arg(Shown(path), why));
+}
+
 void SaveReportFile(const QString& path, const QByteArray& bytes) {
     if (CurrentBatch)
         CurrentBatch->Queue(path, bytes);
@@ -132,5 +152,11 @@ QByteArray EncodeLegacyText(const QString& text) {
 
 QByteArray EncodeSavedText(const QString& text, int encoding) {
     if (encoding == 1) return EncodeLegacyText(text);
-    return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    // One buffer: the byte-order mark, then the text encoded straight after it.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray out(3 + utf8.requiredSpace(text.size()), Qt::Uninitialized);
+    std::memcpy(out.data(), "\xEF\xBB\xBF", 3);
+    char* end = utf8.appendToBuffer(out.data() + 3, text);
+    out.truncate(end - out.constData());
+    return out;
 }

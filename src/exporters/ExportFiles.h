@@ -2,6 +2,8 @@
 // File helpers of the writers: folders, atomic file replacement and the text encodings
 // of written files. Failures throw ELooplineError naming the path.
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -37,6 +39,20 @@ class TSaveBatch {
   private:
     TState* state;
     TState* previous;
+};
+
+// A report file written in pieces and replaced atomically by Commit, for lists too large to
+// hold whole. Without Commit the old file stays.
+class TReportFileStream {
+  public:
+    explicit TReportFileStream(const QString& path);
+
+    void Write(const QByteArray& bytes);
+    void Commit();
+
+  private:
+    QString path;
+    TAtomicFileWriter file;
 };
 
 // The text in the system's legacy 8-bit code page; a character it lacks becomes "?".

@@ -201,9 +201,10 @@ TMidiTiming PlanTiming(const TSessionData& info, const TExportTrack& entry, cons
         const int64_t t = m.starts[i];
         if (s.StreamerTrack()) {
             c.StreamerBlockedBy = streamerOwner;
-            c.Streamer = streamer(t, i);
-            for (const QString& supp : cues[i].SuppCues)
-                streamer(TextToFrames(supp, drop, rate), i);
+            // A cue's supplementary lines get streamers only after the cue's own.
+            if ((c.Streamer = streamer(t, i)))
+                for (const QString& supp : cues[i].SuppCues)
+                    streamer(TextToFrames(supp, drop, rate), i);
         }
         if (s.countOff) {
             const int64_t first = t - countOffSpan;

@@ -41,10 +41,6 @@ void TTextExport::ReadSettings() {
     settings.Encoding = p.TextExportFileEncoding.Value();
 }
 
-void TTextExport::Save(const QString& path, const QString& text) const {
-    SaveReportFile(path, EncodeSavedText(text, settings.Encoding));
-}
-
 QString TTextExport::MinutesSeconds(const QString& durationTC) {
     if (durationTC.mid(9, 2) == u"00") return durationTC.mid(3, 5);
     return TimecodeToText(AddSeconds(ParseTimecode(durationTC), 1)).mid(3, 5);
@@ -81,8 +77,42 @@ QString TTextExport::CharacterFile(const TExportTrack& entry) const {
     return out;
 }
 
-QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
-    QString out;
+namespace {
+// A list's text, encoded and written to its file piece by piece as it is built: the list of a
+// million cues never exists whole, as text or as bytes.
+class TEncodedList {
+  public:
+    QString text; // the piece being built
+
+    TEncodedList(const QString& path, int encoding) : file(path), encoding(encoding) {}
+    void DrainIfLarge() {
+        if (text.size() >= (1 << 16)) Drain();
+    }
+    void Finish() {
+        Drain();
+        file.Commit();
+    }
+
+  private:
+    void Drain() {
+        if (text.isEmpty()) return;
+        // The first piece brings the byte-order mark where the encoding has one.
+        file.Write(first           ? EncodeSavedText(text, encoding)
+                   : encoding == 1 ? EncodeLegacyText(text)
+                                   : text.toUtf8());
+        first = false;
+        text.clear();
+    }
+
+    TReportFileStream file;
+    int encoding;
+    bool first = true;
+};
+} // namespace
+
+void TTextExport::WriteMasterList(const QString& path, const QList<TExportTrack>& entries) const {
+    TEncodedList list(path, settings.Encoding);
+    QString& out = list.text;
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName)
@@ -95,13 +125,15 @@ QString TTextExport::MasterList(const QList<TExportTrack>& entries) const {
         for (const TClipData& cue : e.Clips) {
             if (timecodeOrder) out += TrackColumn(cue) % Tab;
             out += cue.CueNumber % Tab % cue.StartTC % Tab % cue.EndTC % Tab % CueText(cue) % LF;
+            list.DrainIfLarge();
         }
     }
-    return out;
+    list.Finish();
 }
 
-QString TTextExport::MusicList(const QList<TExportTrack>& entries) const {
-    QString out;
+void TTextExport::WriteMusicList(const QString& path, const QList<TExportTrack>& entries) const {
+    TEncodedList list(path, settings.Encoding);
+    QString& out = list.text;
     HeaderBlock(out);
     for (const TExportTrack& e : entries) {
         if (!settings.HideSectionTrackName) out += LF + QStringLiteral("TRACK NAME:\t") + e.Name + LF;
@@ -113,9 +145,10 @@ QString TTextExport::MusicList(const QList<TExportTrack>& entries) const {
             if (timecodeOrder) out += TrackColumn(cue) % Tab;
             out += cue.StartTC % Tab % cue.EndTC % Tab % cue.SourceStartTC % Tab % cue.DurationTC % Tab %
                    MinutesSeconds(cue.DurationTC) % Tab % CueText(cue) % LF;
+            list.DrainIfLarge();
         }
     }
-    return out;
+    list.Finish();
 }
 
 void TTextExport::WriteADRTextFiles(const QString& folder) {
@@ -130,21 +163,24 @@ void TTextExport::WriteADRTextFiles(const QString& folder) {
         SaveReportFile(grouped, bytes);
     }
     const QString section = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("ADR LIST CHARACTER ORDER.txt"),
-         MasterList(session.ExportTracks));
+    WriteMasterList(SectionReportPath(session, folder, section) +
+                        QStringLiteral("ADR LIST CHARACTER ORDER.txt"),
+                    session.ExportTracks);
     LetPendingEventsRun();
     TSwitchOn on(timecodeOrder);
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("ADR LIST TIMECODE ORDER.txt"),
-         MasterList(session.ExportTimeline));
+    WriteMasterList(SectionReportPath(session, folder, section) +
+                        QStringLiteral("ADR LIST TIMECODE ORDER.txt"),
+                    session.ExportTimeline);
 }
 
 void TTextExport::WriteMusicTextFiles(const QString& folder) {
     ReadSettings();
     const QString section = QStringLiteral("MUSIC");
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TRACK ORDER.txt"),
-         MusicList(session.ExportTracks));
+    WriteMusicList(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TRACK ORDER.txt"),
+                   session.ExportTracks);
     LetPendingEventsRun();
     TSwitchOn on(timecodeOrder);
-    Save(SectionReportPath(session, folder, section) + QStringLiteral("MUSIC LIST TIMECODE ORDER.txt"),
-         MusicList(session.ExportTimeline));
+    WriteMusicList(SectionReportPath(session, folder, section) +
+                       QStringLiteral("MUSIC LIST TIMECODE ORDER.txt"),
+                   session.ExportTimeline);
 }

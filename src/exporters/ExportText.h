@@ -28,12 +28,11 @@ class TTextExport {
     };
 
     void ReadSettings();
-    void Save(const QString& path, const QString& text) const;
     void HeaderBlock(QString& out) const;
     QString CueText(const TClipData& cue) const;
     QString CharacterFile(const TExportTrack& entry) const;
-    QString MasterList(const QList<TExportTrack>& entries) const;
-    QString MusicList(const QList<TExportTrack>& entries) const;
+    void WriteMasterList(const QString& path, const QList<TExportTrack>& entries) const;
+    void WriteMusicList(const QString& path, const QList<TExportTrack>& entries) const;
 
     TPTSessionData& session;
     TSettings settings;

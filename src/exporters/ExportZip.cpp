@@ -32,10 +32,13 @@ QString ZipError(zip_t* za) {
 } // namespace
 
 void ZipFolder(const QString& folder, const QString& zipPath) {
-    const QDir root(folder);
+    // Absolute paths: libzip reads the entries when it closes the archive, and a relative folder
+    // given on the command line was not found then.
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     const QString self = QFileInfo(zipPath).absoluteFilePath();
     QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).absoluteFilePath() != self) names.append(root.relativeFilePath(path));
@@ -50,7 +53,7 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
 
     int err = 0;
     // With ZIP_TRUNCATE libzip writes a temporary file and renames it over zipPath on close.
-    zip_t* za = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip_open(QFile::encodeName(self).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, err);

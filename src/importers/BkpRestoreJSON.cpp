@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,15 @@ namespace {
 class TJsonText {
   public:
     QByteArray out;
+    // With a sink the text goes there in pieces as it grows: a large backup is never held whole.
+    TAtomicFileWriter* sink = nullptr;
+    QString sinkError; // the first failed write's reason
+
+    void Drain() {
+        if (!sink || out.isEmpty()) return;
+        if (sinkError.isEmpty()) sink->Write(out, sinkError);
+        out.clear();
+    }
 
     void BeginObject(const char* key = nullptr) { Open(key, '{'); }
     void EndObject() { Close('}'); }
@@ -29,8 +39,19 @@ class TJsonText {
     void EndArray() { Close(']'); }
 
     void Str(const char* key, const QString& v) {
+        if (sink && out.size() >= DrainSize) Drain();
         Item(key);
-        Quote(v.toUtf8());
+        const char16_t* p = reinterpret_cast<const char16_t*>(v.constData());
+        const bool ascii = std::all_of(p, p + v.size(), [](char16_t c) { return c < 0x80; });
+        if (ascii) {
+            // Most texts are ASCII: no UTF-8 copy.
+            out.append('"');
+            for (qsizetype i = 0; i < v.size(); ++i)
+                Escaped(char(p[i]));
+            out.append('"');
+        } else {
+            Quote(v.toUtf8());
+        }
     }
     void Bool(const char* key, bool v) {
         Item(key);
@@ -38,7 +59,9 @@ class TJsonText {
     }
     void Int(const char* key, qint64 v) {
         Item(key);
-        out.append(QByteArray::number(v));
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        out.append(digits, r.ptr - digits);
     }
     void Float(const char* key, double v) {
         Item(key);
@@ -48,9 +71,10 @@ class TJsonText {
     void Finish() { out.append("\r\n"); }
 
   private:
+    static constexpr qsizetype DrainSize = 1 << 20;
     QList<int> counts; // items written so far at each open level
 
-    void Indent() { out.append(QByteArray(counts.size() * 2, ' ')); }
+    void Indent() { out.append(counts.size() * 2, ' '); }
 
     void Item(const char* key) {
         if (!counts.isEmpty()) {
@@ -59,8 +83,10 @@ class TJsonText {
             Indent();
         }
         if (key) {
-            Quote(QByteArray(key));
-            out.append(": ");
+            // Keys are our own ASCII names.
+            out.append('"');
+            out.append(key);
+            out.append("\": ");
         }
     }
     void Open(const char* key, char bracket) {
@@ -77,43 +103,45 @@ class TJsonText {
         out.append(bracket);
     }
     void Quote(const QByteArray& utf8) {
-        static const char hex[] = "0123456789abcdef";
         out.append('"');
-        for (char ch : utf8) {
-            const auto c = static_cast<unsigned char>(ch);
-            switch (c) {
-            case '"':
-                out.append("\\\"");
-                break;
-            case '\\':
-                out.append("\\\\");
-                break;
-            case '\b':
-                out.append("\\b");
-                break;
-            case '\f':
-                out.append("\\f");
-                break;
-            case '\n':
-                out.append("\\n");
-                break;
-            case '\r':
-                out.append("\\r");
-                break;
-            case '\t':
-                out.append("\\t");
-                break;
-            default:
-                if (c < 0x20) {
-                    out.append("\\u00");
-                    out.append(hex[c >> 4]);
-                    out.append(hex[c & 15]);
-                } else {
-                    out.append(ch);
-                }
+        for (char ch : utf8)
+            Escaped(ch);
+        out.append('"');
+    }
+    void Escaped(char ch) {
+        static const char hex[] = "0123456789abcdef";
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        default:
+            if (c < 0x20) {
+                out.append("\\u00");
+                out.append(hex[c >> 4]);
+                out.append(hex[c & 15]);
+            } else {
+                out.append(ch);
             }
         }
-        out.append('"');
     }
 };
 
@@ -144,6 +172,8 @@ void WriteClip(TJsonText& j, const TClipData& c) {
     j.Str("Dur", c.DurationTC);
     if (c.IsMarker) j.Bool("Is Marker", true);
     if (!c.Marker.isEmpty()) j.Str("Marker", c.Marker);
+    // Numbering leaves marker cues alone: their "Marker:N" is saved, not made again.
+    if (c.IsMarker && !c.CueNumber.isEmpty()) j.Str("Cue Number", c.CueNumber);
     if (!c.CustomCue.isEmpty()) j.Str("ADR Custom Cue", c.CustomCue);
     if (c.Extra) j.Bool("ADR Extra Cue", true);
     if (!c.Note.isEmpty()) j.Str("ADR Note", c.Note);
@@ -278,6 +308,7 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.DurationTC = ReadStr(o, "Dur");
     c.IsMarker = ReadBool(o, "Is Marker");
     c.Marker = ReadStr(o, "Marker");
+    c.CueNumber = ReadStr(o, "Cue Number");
     c.CustomCue = ReadStr(o, "ADR Custom Cue");
     c.Extra = ReadBool(o, "ADR Extra Cue");
     c.Note = ReadStr(o, "ADR Note");
@@ -296,7 +327,8 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     return c;
 }
 
-TTrackData ReadTrack(const TJson& o) {
+// sceneSaved gets, per clip, whether the clip was saved with a scene.
+TTrackData ReadTrack(const TJson& o, QList<bool>& sceneSaved) {
     TTrackData t;
     t.Name = ReadStr(o, "Track Name");
     t.Comment = ReadStr(o, "Track Comment");
@@ -317,13 +349,17 @@ TTrackData ReadTrack(const TJson& o) {
     t.ETA = ReadInt<int16_t>(o, "ADR ETA");
     if (const TJson* clips = Member(o, "Clips"); clips && clips->is_array())
         for (const TJson& c : *clips)
-            if (c.is_object()) t.Clips.append(ReadClip(c, t));
+            if (c.is_object()) {
+                t.Clips.append(ReadClip(c, t));
+                sceneSaved.append(Member(c, "Scene") != nullptr);
+            }
     return t;
 }
 
 // Scene assignment from the scenes list must not overwrite the scene a clip was saved with
 // (one from its own markup, or edited by hand): those clips keep it and count as tagged.
-void AssignScenesKeepingSaved(TPTSessionData& session) {
+// A clip saved without a scene takes the one the scenes list gives it.
+void AssignScenesKeepingSaved(TPTSessionData& session, const QList<QList<bool>>& sceneSaved) {
     QList<QStringList> saved;
     saved.reserve(session.Tracks.size());
     for (const TTrackData& t : session.Tracks) {
@@ -337,7 +373,7 @@ void AssignScenesKeepingSaved(TPTSessionData& session) {
     for (qsizetype i = 0; i < session.Tracks.size(); ++i) {
         QList<TClipData>& clips = session.Tracks[i].Clips;
         for (qsizetype k = 0; k < clips.size(); ++k)
-            if (clips[k].Scene != saved[i][k]) {
+            if (sceneSaved[i][k] && clips[k].Scene != saved[i][k]) {
                 clips[k].Scene = saved[i][k];
                 clips[k].SceneDescription.clear();
                 clips[k].SceneTagged = true;
@@ -479,10 +515,9 @@ void CheckHeaderValues(const TJson& doc, const QString& fileName) {
 
 } // namespace
 
-QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+namespace {
+void WriteBackup(TJsonText& j, const TPTSessionData& session, const std::function<void()>& letEventsRun) {
     const TSessionData& info = session.Info;
-    TJsonText j;
-    j.out.reserve(1024 + session.Tracks.size() * 512);
     j.BeginObject();
     j.Str("Loopline Version", AppVersion());
     j.Bool("Multi Session", false);
@@ -538,11 +573,23 @@ QByteArray JSONBackupText(const TPTSessionData& session, const std::function<voi
         j.Int("Problem Line", p.LineNumber);
         j.Str("Problem Type", p.ErrorText);
         j.Str("Problem Text", p.LineText);
+        j.Str("Problem Track", p.TrackName);
         j.EndObject();
     }
     j.EndArray();
     j.EndObject();
     j.Finish();
+}
+} // namespace
+
+QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+    TJsonText j;
+    // A clip takes about 330 bytes: sized once instead of regrown.
+    qsizetype clips = 0;
+    for (const TTrackData& t : session.Tracks)
+        clips += t.Clips.size();
+    j.out.reserve(1024 + session.Tracks.size() * 512 + clips * 384);
+    WriteBackup(j, session, letEventsRun);
     return j.out;
 }
 
@@ -555,10 +602,18 @@ void WriteJSONBackup(TPTSessionData& session, const QString& path,
                            "backup could not be opened again")
                 .arg(path)
                 .arg(session.Info.FrameRate));
-    const QByteArray text = JSONBackupText(session, letEventsRun);
+    TAtomicFileWriter file(path);
     QString why;
-    if (!SaveFileAtomically(path, text, why))
+    if (!file.Open(why))
         throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2").arg(path, why));
+    TJsonText j;
+    j.sink = &file;
+    j.out.reserve(2 << 20);
+    WriteBackup(j, session, letEventsRun);
+    j.Drain();
+    if (!j.sinkError.isEmpty() || !file.Commit(why))
+        throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2")
+                                 .arg(path, j.sinkError.isEmpty() ? why : j.sinkError));
     session.SetModified(false);
 }
 
@@ -570,6 +625,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
     session.Clear();
     if (!doc.is_object()) return 2;
 
+    QList<QList<bool>> sceneSaved; // per track, per clip
     bool sawInfo = false;
     bool sawTrack = false;
     for (const auto& [key, value] : doc.items()) {
@@ -587,7 +643,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
             if (!value.is_array()) continue;
             for (const TJson& t : value)
                 if (t.is_object()) {
-                    session.AddTrack(ReadTrack(t));
+                    session.AddTrack(ReadTrack(t, sceneSaved.emplaceBack()));
                     sawTrack = true;
                 }
         } else if (key == "Problems") {
@@ -598,6 +654,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
                     e.LineNumber = ReadInt<int32_t>(p, "Problem Line");
                     e.ErrorText = ReadStr(p, "Problem Type");
                     e.LineText = ReadStr(p, "Problem Text");
+                    e.TrackName = ReadStr(p, "Problem Track");
                     session.Problems.append(e);
                 }
         }
@@ -608,7 +665,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
     if (sawInfo && sawTrack) {
         session.Info.Loaded = true;
         session.FindClashes();
-        AssignScenesKeepingSaved(session);
+        AssignScenesKeepingSaved(session, sceneSaved);
     }
     session.SetModified(false);
     return sawInfo ? 1 : 2;

@@ -1,6 +1,7 @@
 #include "ImportPTX.h"
 
 #include "LooplineError.h"
+#include "Timecode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -191,18 +192,6 @@ int64_t RoundLong(long double v) {
     return ClampSamples(std::nearbyint(v));
 }
 
-QString TwoDigitFields(int64_t hh, int64_t mm, int64_t ss, int64_t ff) {
-    QString s(11, u':');
-    auto put = [&s](int pos, int64_t v) {
-        s[pos] = QChar(u'0' + int(v / 10 % 10));
-        s[pos + 1] = QChar(u'0' + int(v % 10));
-    };
-    put(0, hh);
-    put(3, mm);
-    put(6, ss);
-    put(9, ff);
-    return s;
-}
 } // namespace
 
 bool UnscramblePTX(QByteArray& bytes, QString& reason) {
@@ -505,12 +494,6 @@ void TOrnPTX::SetTiming(uint8_t code, int32_t start) {
     frameRate = r.FrameRate();
     dropFrame = r.DropFrame;
     startFrame = start;
-    const long double rate = frameRate;
-    nominalRate = int32_t(std::nearbyint(rate));
-    framesPerDay = int64_t(std::nearbyint(rate * 3600)) * 24;
-    framesPerTenMinutes = int64_t(std::nearbyint(rate * 600));
-    dropCount = dropFrame ? int64_t(std::nearbyint(rate * 0.066666L)) : 0;
-    framesPerMinute = int64_t(nominalRate) * 60 - dropCount;
     startTimecode = FramesToText(start);
 }
 
@@ -633,20 +616,11 @@ int64_t TOrnPTX::SamplesToFrames(int64_t samples) const {
     return frames;
 }
 
-int64_t TOrnPTX::DropFrameNumber(int64_t a) const {
-    a = FloorMod(a, framesPerDay);
-    const int64_t r = a % framesPerTenMinutes;
-    a += dropCount * 9 * (a / framesPerTenMinutes);
-    if (r > dropCount) a += dropCount * ((r - dropCount) / framesPerMinute);
-    return a;
-}
-
 QString TOrnPTX::FramesToText(int64_t t) const {
-    if (nominalRate <= 0) return "00:00:00:00";
-    if (dropFrame) t = DropFrameNumber(t);
-    const int64_t s = FloorDiv(t, nominalRate);
-    return TwoDigitFields(FloorMod(FloorDiv(s, 3600), 24), FloorMod(FloorDiv(s, 60), 60), FloorMod(s, 60),
-                          FloorMod(t, nominalRate));
+    // The day wraps first, so the frame count fits the timecode module's 32 bits.
+    const int32_t day = FramesPerDay(frameRate, dropFrame);
+    if (day <= 0) return "00:00:00:00";
+    return ::FramesToText(int32_t(FloorMod(t, day)), dropFrame, frameRate);
 }
 
 QString TOrnPTX::SessionTimecode(int64_t samples) const {

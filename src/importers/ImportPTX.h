@@ -152,7 +152,6 @@ class TOrnPTX : public IImporter {
     int64_t SamplesAfter(const TTempo& tempo, int64_t ticks) const;
     void FoldFades();
     int64_t SamplesToFrames(int64_t samples) const;
-    int64_t DropFrameNumber(int64_t frames) const;
     QString FramesToText(int64_t frames) const;
     const TPTPlaylistEvent* Event(int32_t track, int32_t clip) const;
     const TPTAudioClipInfo* ClipRow(const TPTPlaylistEvent& e) const;
@@ -167,13 +166,8 @@ class TOrnPTX : public IImporter {
     int64_t rateDen = 1;
     double frameRate = 24;
     bool dropFrame = false;
-    int32_t nominalRate = 24;
     int32_t startFrame = 0;
     QString startTimecode;
-    int64_t dropCount = 0;
-    int64_t framesPerMinute = 0;
-    int64_t framesPerTenMinutes = 0;
-    int64_t framesPerDay = 0;
     QList<TTempo> tempoMap;
     QList<TPTAudioClipInfo> clips1;
     QList<TPTAudioClipInfo> clips2;

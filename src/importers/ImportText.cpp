@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -22,6 +23,8 @@ const QString TrackListingHeading = "T R A C K  L I S T I N G";
 const QString MarkersHeading = "M A R K E R S  L I S T I N G";
 const QString TrackNamePrefix = "TRACK NAME:\t";
 const QString CommentsPrefix = "COMMENTS:\t";
+const QString UserDelayPrefix = "USER DELAY:";
+const QString PlugInsPrefix = "PLUG-INS:";
 const QString StatePrefix = "STATE: ";
 const QString ClipHeaderPrefix = "CHANNEL \tEVENT";
 const QString StandardClipHeader = "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND "
@@ -31,42 +34,95 @@ const QString SampleRatePrefix = "SAMPLE RATE:\t";
 const QString StartTimecodePrefix = "SESSION START TIMECODE:\t";
 const QString TimecodeFormatPrefix = "TIMECODE FORMAT:\t";
 
-bool IsBlank(const QString& line) {
+bool IsBlank(QStringView line) {
     return TrimControl(line).isEmpty();
 }
 
-// A line in the raw file may hold a whole (huge) binary blob; splitting is linear.
-QStringList SplitLines(const QString& text) {
-    QStringList out;
+// Lines as views into the decoded text: no copy per line. A line may hold a whole (huge)
+// binary blob; splitting is linear.
+QList<QStringView> SplitLines(const QString& text) {
+    QList<QStringView> out;
+    out.reserve(text.size() / 64 + 16);
     qsizetype start = 0;
     const qsizetype n = text.size();
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
+        const char16_t c = p[i];
         if (c == u'\r' || c == u'\n') {
-            out.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            out.append(QStringView(text).mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
             start = i + 1;
         }
     }
-    if (start < n) out.append(text.mid(start));
+    if (start < n) out.append(QStringView(text).mid(start));
     return out;
 }
 
-bool StartsMarkerRow(const QString& line) {
-    const qsizetype tab = line.indexOf(u'\t');
-    if (tab < 0) return false;
-    const QString first = TrimControl(line.left(tab));
-    return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
+bool StartsSection(QStringView line) {
+    for (const QString* h : {&PluginsHeading, &FilesHeading, &OnlineClipsHeading, &OfflineClipsHeading,
+                             &TrackListingHeading, &MarkersHeading})
+        if (line.startsWith(*h)) return true;
+    return false;
 }
 
-// Pro Tools saves the export in an 8-bit code page; a file saved again as UTF-16 announces
-// itself with a byte-order mark.
-QString DecodeSessionText(const QByteArray& bytes) {
+// Only the next track or a section ends a track block; blank lines may sit inside one
+// (in a comment, a clip name, between the channels of a multi-channel track).
+bool EndsTrackBlock(QStringView line) {
+    return line.startsWith(TrackNamePrefix) || StartsSection(line);
+}
+
+// The lines of a track block that follow its comment.
+bool StartsTrackField(QStringView line) {
+    return line.startsWith(UserDelayPrefix) || line.startsWith(StatePrefix) ||
+           line.startsWith(PlugInsPrefix) || line.startsWith(ClipHeaderPrefix) || EndsTrackBlock(line);
+}
+
+// Pro Tools saves the export in an 8-bit code page or, from 2023.3, UTF-8. The legacy code pages
+// practically never form valid multi-byte UTF-8, so such text (or a byte-order mark) is read as
+// UTF-8 whatever the preference; UTF-8 that does not decode
+// falls back to a legacy code page rather than to replacement characters.
+QString DecodeSessionText(const QByteArray& bytes, int codePage) {
+    // A file saved again as UTF-16 announces itself with a byte-order mark.
     if (bytes.startsWith("\xFF\xFE"))
         return QStringDecoder(QStringConverter::Utf16LE).decode(QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith("\xFE\xFF"))
         return QStringDecoder(QStringConverter::Utf16BE).decode(QByteArrayView(bytes).sliced(2));
-    return DecodeCodePage(bytes, TextImportCodePage());
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    if (codePage == CodePageUTF8)
+        codePage = Prefs().TextEncodingWindows.Value() ? CodePageWindows1252 : CodePageMacRoman;
+    return DecodeCodePage(bytes, codePage);
+}
+
+// The time columns hold timecode ("01:00:00:00", ";" before the frames with drop frame), maybe
+// with subframes after a "."; the other time formats of the export are named for the message.
+QString TimeFormatName(QStringView value) {
+    const QStringView v = TrimControl(value);
+    if (v.isEmpty()) return {};
+    if (v.contains(u'|')) return QStringLiteral("Bars|Beats");
+    if (v.contains(u'+')) return QStringLiteral("Feet+Frames");
+    const qsizetype colons = v.count(u':') + v.count(u';');
+    if (colons == 1) return QStringLiteral("Min:Secs");
+    if (colons == 0 && std::all_of(v.begin(), v.end(), [](QChar c) { return c.isDigit(); }))
+        return QStringLiteral("Samples");
+    return {};
+}
+
+// "01:00:00:00.00" -> "01:00:00:00": subframes are below what the cues need.
+QStringView DropSubframes(QStringView tc) {
+    const qsizetype dot = tc.indexOf(u'.');
+    return dot < 0 ? tc : tc.left(dot);
+}
+
+bool StartsMarkerRow(QStringView line) {
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab < 0) return false;
+    const QStringView first = TrimControl(line.left(tab));
+    return std::all_of(first.begin(), first.end(), [](QChar c) { return c.isDigit(); });
 }
 
 // The first byte that no text export holds (a control character other than tab, line
@@ -79,12 +135,12 @@ qsizetype BinaryByteAt(const QByteArray& bytes) {
     return -1;
 }
 
-bool KeepTrackName(const QString& name, bool onlyADR) {
+bool KeepTrackName(QStringView name, bool onlyADR) {
     if (!onlyADR) return true;
     const qsizetype open = name.indexOf(u'[');
     const qsizetype close = name.indexOf(u']');
     if (open >= 0 && close >= 0 && open < close) return true;
-    const QString upper = name.toUpper();
+    const QString upper = name.toString().toUpper();
     return upper == u"[PRODINFO]" || upper == u"=PRODINFO=" || upper == u"=SCENENOS=";
 }
 } // namespace
@@ -114,24 +170,36 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
     markers.clear();
     lines.clear();
     lineNumbers.clear();
-    const TPrefs& prefs = Prefs();
     failureReason.clear();
-    CollectLines(SplitLines(DecodeSessionText(bytes)), prefs.OnlyLoadADRTracks.Value());
+    const TPrefs& prefs = Prefs();
+    text = DecodeSessionText(bytes, TextImportCodePage());
+    CollectLines(SplitLines(text), prefs.OnlyLoadADRTracks.Value());
     uint8_t result = 2;
     if (lines.size() > 9 && ReadHeader()) {
         ReadMarkers();
         ReadTracks(prefs.LoadMutedClips.Value());
-        FoldFades();
-        result = 1;
+        const QString format = TimeFormat();
+        if (format.isEmpty()) {
+            FoldFades();
+            result = 1;
+        } else {
+            failureReason = QString("the times in this export are in %1; export the session info "
+                                    "with the time format Timecode")
+                                .arg(format);
+            tracks.clear();
+            markers.clear();
+        }
     } else if (failureReason.isEmpty()) {
         failureReason = RefusalReason(bytes);
     }
     lines.clear();
     lineNumbers.clear();
+    joinedRows.clear();
+    text.clear();
     return result;
 }
 
-void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
+void TOrnTEXT::CollectLines(const QList<QStringView>& raw, bool onlyADR) {
     const int n = int(raw.size());
     auto keep = [&](int i) {
         lines.append(raw[i]);
@@ -148,7 +216,7 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
 
     int i = 0;
     while (i < n) {
-        const QString& line = raw[i];
+        const QStringView line = raw[i];
         if (line.startsWith(FilesHeading) || line.startsWith(OnlineClipsHeading) ||
             line.startsWith(OfflineClipsHeading)) {
             i = throughBlank(i, false);
@@ -167,29 +235,35 @@ void TOrnTEXT::CollectLines(const QStringList& raw, bool onlyADR) {
                     ++i;
                     continue;
                 }
-                // The kept block runs to its first blank line. A row broken across lines
-                // (a line break in a clip name) is put back together after the standard header.
+                // The kept block runs to the next track or section. A row broken across lines
+                // (line breaks, empty lines too, in a clip name) is put back together after the
+                // standard header.
                 keep(i++);
                 qsizetype headerTabs = -1;
-                while (i < n && !raw[i].startsWith(MarkersHeading) && !raw[i].startsWith(TrackNamePrefix)) {
+                while (i < n && !EndsTrackBlock(raw[i])) {
                     if (headerTabs >= 0 && !IsBlank(raw[i])) {
                         const int first = i;
-                        QString row = raw[i++];
+                        QStringView row = raw[i++];
                         qsizetype tabs = row.count(u'\t');
-                        // A truncated row must not swallow the rest of the block or the next track.
-                        while (tabs < headerTabs && i < n && !IsBlank(raw[i]) &&
-                               !raw[i].startsWith(TrackNamePrefix) && !raw[i].startsWith(MarkersHeading)) {
-                            tabs += raw[i].count(u'\t');
-                            row += raw[i++];
+                        if (tabs < headerTabs) {
+                            QString joined = row.toString();
+                            // A line that would give the row more columns than the header (a
+                            // truncated row's successor) does not belong to it.
+                            while (tabs < headerTabs && i < n && !EndsTrackBlock(raw[i])) {
+                                const qsizetype more = raw[i].count(u'\t');
+                                if (tabs + more > headerTabs) break;
+                                tabs += more;
+                                joined += raw[i++];
+                            }
+                            joinedRows.append(joined);
+                            row = joinedRows.last(); // its characters stay where they are
                         }
                         lines.append(row);
                         lineNumbers.append(first + 1);
                         continue;
                     }
                     if (raw[i].startsWith(StandardClipHeader)) headerTabs = raw[i].count(u'\t');
-                    const bool blank = IsBlank(raw[i]);
                     keep(i++);
-                    if (blank) break;
                 }
             }
         } else if (line.startsWith(MarkersHeading)) {
@@ -215,8 +289,7 @@ QString TOrnTEXT::RefusalReason(const QByteArray& bytes) const {
                   {StartTimecodePrefix, "SESSION START TIMECODE"},
                   {TimecodeFormatPrefix, "TIMECODE FORMAT"}};
     for (const auto& h : header)
-        if (std::none_of(lines.begin(), lines.end(),
-                         [&](const QString& l) { return l.startsWith(h.prefix); }))
+        if (std::none_of(lines.begin(), lines.end(), [&](QStringView l) { return l.startsWith(h.prefix); }))
             return QString("not a Pro Tools session-info export: no %1 line").arg(QLatin1String(h.name));
     return QString("only %1 lines, too few for a Pro Tools session-info export").arg(lines.size());
 }
@@ -227,22 +300,22 @@ bool TOrnTEXT::ReadHeader() {
     int sampleRateLine = 0, formatLine = 0;
     bool haveName = false, haveRate = false, haveStart = false, haveFormat = false;
     for (int i = 0; i < lines.size() && found < 4; ++i) {
-        const QString& l = lines[i];
+        const QStringView l = lines[i];
         if (!haveName && l.startsWith(SessionNamePrefix)) {
-            sessionName = l.mid(SessionNamePrefix.size(), 1000);
+            sessionName = l.mid(SessionNamePrefix.size()).left(1000).toString();
             haveName = true;
             ++found;
         } else if (!haveRate && l.startsWith(SampleRatePrefix)) {
-            sampleRateText = l.mid(SampleRatePrefix.size(), 20);
+            sampleRateText = l.mid(SampleRatePrefix.size()).left(20).toString();
             sampleRateLine = lineNumbers[i];
             haveRate = true;
             ++found;
         } else if (!haveStart && l.startsWith(StartTimecodePrefix)) {
-            startTimecode = l.mid(StartTimecodePrefix.size(), 20);
+            startTimecode = DropSubframes(l.mid(StartTimecodePrefix.size()).left(20)).toString();
             haveStart = true;
             ++found;
         } else if (!haveFormat && l.startsWith(TimecodeFormatPrefix)) {
-            timecodeFormat = l.mid(TimecodeFormatPrefix.size(), 20);
+            timecodeFormat = l.mid(TimecodeFormatPrefix.size()).left(20).toString();
             formatLine = lineNumbers[i];
             haveFormat = true;
             ++found;
@@ -288,9 +361,9 @@ void TOrnTEXT::ReadMarkers() {
     int nameCol = 4, commentsCol = 5;
     const int titleLine = markerListingLine + 1;
     if (markerListingLine > 0 && titleLine < lines.size() && lines[titleLine].startsWith(u'#')) {
-        const QStringList titles = lines[titleLine].split(u'\t');
+        const QList<QStringView> titles = lines[titleLine].split(u'\t');
         for (int c = 0; c < titles.size(); ++c) {
-            const QString t = TrimControl(titles[c]);
+            const QStringView t = TrimControl(titles[c]);
             if (t == u"NAME")
                 nameCol = c;
             else if (t == u"COMMENTS")
@@ -301,14 +374,18 @@ void TOrnTEXT::ReadMarkers() {
     for (int i = markerListingLine + 2; i < n && !lines[i].isEmpty();) {
         // A line break inside a name or comment splits the row: lines that do not start
         // a row (a number, or the blank first column of a comment continuation) belong to it.
-        QString row = lines[i++];
-        while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i]))
-            row += u' ' + lines[i++];
+        QString row = lines[i++].toString();
+        while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i])) {
+            row += u' ';
+            row += lines[i++];
+        }
         const QStringList cols = row.split(u'\t');
         if (cols.size() <= 5) continue;
         const QString number = TrimControl(cols[0]);
         const QString location = TrimControl(cols[1]);
-        const QString comments = TrimControl(cols.value(commentsCol));
+        // COMMENTS is the last column: tabs in a comment split it, the rest of the row belongs to it.
+        const QString comments =
+            commentsCol < cols.size() ? TrimControl(cols.mid(commentsCol).join(u'\t')) : QString();
         // Pro Tools writes further lines of a multi-line comment as rows without number or location.
         if (number.isEmpty() && location.isEmpty() && !markers.isEmpty()) {
             if (!comments.isEmpty()) markers.last().Comments += u' ' + comments;
@@ -316,7 +393,7 @@ void TOrnTEXT::ReadMarkers() {
         }
         TTextMarkerData m;
         m.Number = StrToInt16Def(number, 0);
-        m.Location = location;
+        m.Location = DropSubframes(location).toString();
         m.Name = TrimControl(cols.value(nameCol));
         m.Comments = comments;
         markers.append(m);
@@ -334,11 +411,11 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
             continue;
         }
         TTextTrackData track;
-        track.Name = lines[i].mid(TrackNamePrefix.size(), 1000);
+        track.Name = lines[i].mid(TrackNamePrefix.size()).left(1000).toString();
         ++i;
-        bool complete = false;
-        while (i < n && !complete) {
-            const QString& l = lines[i];
+        // A block without a clip header still ends at the next track.
+        while (i < n && !lines[i].startsWith(TrackNamePrefix) && !lines[i].startsWith(MarkersHeading)) {
+            const QStringView l = lines[i];
             if (l.startsWith(ClipHeaderPrefix)) {
                 const qsizetype headerTabs = l.count(u'\t');
                 ++i;
@@ -347,39 +424,63 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
                     ReadClipRow(track, lines[i], headerTabs, loadMuted);
                     ++i;
                 }
-                tracks.append(track);
-                complete = true;
-            } else {
-                if (l.startsWith(CommentsPrefix)) {
-                    track.Comments = l.mid(CommentsPrefix.size(), 1000);
-                } else if (l.startsWith(StatePrefix)) {
-                    track.Visible = !l.contains(u"Hidden");
-                    track.Active = !l.contains(u"Inactive");
+                break;
+            }
+            ++i;
+            if (l.startsWith(CommentsPrefix)) {
+                // A comment's line breaks (empty lines too) run on to the block's next field.
+                QString comment = l.mid(CommentsPrefix.size()).toString();
+                while (i < n && !StartsTrackField(lines[i])) {
+                    comment += u'\n';
+                    comment += lines[i++];
                 }
-                ++i;
+                track.Comments = comment.left(1000);
+            } else if (l.startsWith(StatePrefix)) {
+                track.Visible = !l.contains(u"Hidden");
+                track.Active = !l.contains(u"Inactive");
             }
         }
+        tracks.append(std::move(track));
     }
 }
 
-void TOrnTEXT::ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted) {
-    if (row.count(u'\t') != headerTabs) return;
-    const QStringList cols = row.split(u'\t');
+QString TOrnTEXT::TimeFormat() const {
+    for (const TTextTrackData& t : tracks)
+        for (const TTextClipData& c : t.Clips)
+            for (const QString* v : {&c.StartTC, &c.EndTC, &c.DurationTC})
+                if (const QString f = TimeFormatName(*v); !f.isEmpty()) return f;
+    for (const TTextMarkerData& m : markers)
+        if (const QString f = TimeFormatName(m.Location); !f.isEmpty()) return f;
+    return {};
+}
+
+void TOrnTEXT::ReadClipRow(TTextTrackData& track, QStringView row, qsizetype headerTabs, bool loadMuted) {
+    // The seven columns as views, found in one pass; further columns are ignored.
+    std::array<QStringView, 7> cols{};
+    qsizetype tabs = 0, start = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row[i] == u'\t') {
+            if (tabs < 7) cols[size_t(tabs)] = row.mid(start, i - start);
+            ++tabs;
+            start = i + 1;
+        }
+    if (tabs < 7) cols[size_t(tabs)] = row.mid(start);
+    if (tabs != headerTabs) return;
     if (TrimControl(cols[0]) != u"1") return;
     TTextClipData c;
-    c.Unmuted = cols.size() < 7 || TrimControl(cols[6]) == u"Unmuted";
+    c.Unmuted = tabs + 1 < 7 || TrimControl(cols[6]) == u"Unmuted";
     if (!c.Unmuted && !loadMuted) return;
-    c.Name = TrimControl(cols.value(2));
-    c.StartTC = TrimControl(cols.value(3));
-    c.EndTC = TrimControl(cols.value(4));
-    c.DurationTC = TrimControl(cols.value(5));
+    c.Name = TrimControl(cols[2]).toString();
+    c.StartTC = DropSubframes(TrimControl(cols[3])).toString();
+    c.EndTC = DropSubframes(TrimControl(cols[4])).toString();
+    c.DurationTC = DropSubframes(TrimControl(cols[5])).toString();
     if (c.Name == u"(cross fade)")
         c.Kind = ckCrossFade;
     else if (c.Name == u"(fade in)")
         c.Kind = ckFadeIn;
     else if (c.Name == u"(fade out)")
         c.Kind = ckFadeOut;
-    track.Clips.append(c);
+    track.Clips.append(std::move(c));
 }
 
 void TOrnTEXT::FoldFades() {

@@ -17,6 +17,8 @@ struct TTextClipData {
     uint8_t Kind = ckClip;
 };
 
+Q_DECLARE_TYPEINFO(TTextClipData, Q_RELOCATABLE_TYPE);
+
 struct TTextTrackData {
     QString Name;
     QString Comments;
@@ -72,19 +74,23 @@ class TOrnTEXT : public IImporter {
 
   private:
     const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
-    void CollectLines(const QStringList& raw, bool onlyADR);
+    void CollectLines(const QList<QStringView>& raw, bool onlyADR);
     bool ReadHeader();
     QString RefusalReason(const QByteArray& bytes) const;
     void ReadMarkers();
     void ReadTracks(bool loadMuted);
-    void ReadClipRow(TTextTrackData& track, const QString& row, qsizetype headerTabs, bool loadMuted);
+    void ReadClipRow(TTextTrackData& track, QStringView row, qsizetype headerTabs, bool loadMuted);
     void FoldFades();
+    // The name of the export's time format when its times are not timecode; empty for timecode.
+    QString TimeFormat() const;
 
     QString fileName;
     QString failureReason;
     QString sessionName;
-    QStringList lines;
-    QList<int> lineNumbers; // 1-based line in the file of each kept line, for error messages
+    QString text;             // the decoded file, while Load runs
+    QList<QStringView> lines; // into text, or into joinedRows
+    QStringList joinedRows;   // rows put back together from several lines
+    QList<int> lineNumbers;   // 1-based line in the file of each kept line, for error messages
     int32_t reportedTrackCount = 0;
     int32_t markerCount = 0;
     int trackListingLine = 0;

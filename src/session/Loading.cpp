@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 // Answers "the first interval in list order with start <= x < end" (ordinal text
@@ -151,9 +152,11 @@ void TPTSessionData::LoadTracks() {
         t.Active = r.GetTrackActive(i);
         t.Visible = r.GetTrackVisible(i);
         const int32_t clipCount = r.GetClipCount(i);
+        t.Clips.reserve(clipCount);
         for (int32_t j = 0; j < clipCount; ++j)
             if (!IsFadeKind(r.GetClipKind(i, j))) LoadClip(i, j, t);
-        if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(t);
+        if (t.Clips.capacity() > t.Clips.size() + t.Clips.size() / 8) t.Clips.squeeze();
+        if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(std::move(t));
     }
 }
 
@@ -176,10 +179,10 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     c.Tag = track.Tag;
     ParseClipMarkup(c);
     if (c.Unbalanced) Problems.append({i, c.TrackName, UnbalancedProblemText, c.Name});
-    track.Clips.append(c);
     if (c.TBW) ++track.TBWCount;
     if (!c.Flag.isEmpty()) ++track.FlagsCount;
     if (c.Add) ++track.AddCount;
+    track.Clips.append(std::move(c));
 }
 
 void TPTSessionData::PostLoad() {
@@ -241,7 +244,7 @@ void TPTSessionData::JoinAppendedClips() {
         QList<TClipData> joined;
         joined.reserve(t.Clips.size());
         for (qsizetype j = 0; j < t.Clips.size(); ++j) {
-            const TClipData& c = t.Clips[j];
+            TClipData& c = t.Clips[j];
             if (j > 0 && c.AP) {
                 TClipData& head = joined.last();
                 head.EndTC = c.EndTC;
@@ -250,7 +253,7 @@ void TPTSessionData::JoinAppendedClips() {
                                                    TextToFrames(head.StartTC, Info.DropFrame, Info.FrameRate),
                                                Info.DropFrame, Info.FrameRate);
             } else {
-                joined.append(c);
+                joined.append(std::move(c));
             }
         }
         t.Clips = std::move(joined);
@@ -259,6 +262,8 @@ void TPTSessionData::JoinAppendedClips() {
 
 void TPTSessionData::MergeDupTracks() {
     QHash<QString, int32_t> firstByName;
+    // Where each merged-away track went: "X.dup1.dup1" after "X.dup1" follows it into "X".
+    std::vector<int32_t> mergedInto(size_t(Tracks.size()), -1);
     for (int32_t i = Tracks.size() - 1; i >= 0; --i)
         firstByName.insert(Tracks[i].Name, i);
     // Per base track: first clip index by start text, kept up to date as clips are appended.
@@ -275,6 +280,8 @@ void TPTSessionData::MergeDupTracks() {
                 if (Tracks[k].Name == dup.DupBaseName) b = k;
         }
         if (b < 0) continue;
+        while (Tracks[b].MergedAway)
+            b = mergedInto[size_t(b)];
         TTrackData& base = Tracks[b];
         base.TBWCount += dup.TBWCount;
         base.AddCount += dup.AddCount;
@@ -290,7 +297,8 @@ void TPTSessionData::MergeDupTracks() {
         }
         QHash<QString, int32_t>& index = *it;
         const int32_t before = base.Clips.size();
-        for (TClipData c : dup.Clips) {
+        base.Clips.reserve(before + dup.Clips.size());
+        for (TClipData& c : dup.Clips) {
             const auto hit = index.constFind(c.StartTC);
             if (hit != index.constEnd()) {
                 TClipData& first = base.Clips[*hit];
@@ -299,12 +307,13 @@ void TPTSessionData::MergeDupTracks() {
             }
             c.TrackName = base.Name;
             c.Character = base.Character;
-            base.Clips.append(c);
+            base.Clips.append(std::move(c));
         }
         for (int32_t k = before; k < base.Clips.size(); ++k)
             if (!index.contains(base.Clips[k].StartTC)) index.insert(base.Clips[k].StartTC, k);
         dup.Clips.clear();
         dup.MergedAway = true;
+        mergedInto[size_t(d)] = b;
     }
     Tracks.removeIf([](const TTrackData& t) { return t.MergedAway; });
     for (int32_t i = 0; i < Tracks.size(); ++i)

@@ -25,6 +25,15 @@ QString TPTSessionData::CuePrefix(const QString& tag) const {
     }
 }
 
+namespace {
+// The cue's number as "%3.3d" writes it (at least three digits), without printf for the usual case.
+QString CueDigits(int32_t v) {
+    if (v < 0 || v > 999) return QString::asprintf("%3.3d", v);
+    const QChar digits[3] = {QChar(u'0' + v / 100), QChar(u'0' + v / 10 % 10), QChar(u'0' + v % 10)};
+    return QString(digits, 3);
+}
+} // namespace
+
 void TPTSessionData::NumberTrackCues(int32_t track) {
     TTrackData& t = TrackAt(track);
     if (t.IsMarkerTrack) return;
@@ -39,12 +48,12 @@ void TPTSessionData::NumberTrackCues(int32_t track) {
         if (!c.CustomCue.isEmpty()) {
             c.CueNumber = prefix + c.CustomCue;
         } else if (!c.Extra) {
-            c.CueNumber = prefix + QString::asprintf("%3.3d", t.CueSeed + n);
+            c.CueNumber = prefix + CueDigits(t.CueSeed + n);
             if (!c.AltChar.isNull()) c.CueNumber += c.AltChar;
             if (i + 1 < count && t.Clips[i + 1].AltChar.isNull()) ++n;
             x = 1;
         } else {
-            c.CueNumber = prefix + QString::asprintf("%3.3dx%d", t.CueSeed + n, x);
+            c.CueNumber = prefix + CueDigits(t.CueSeed + n) + u'x' + QString::number(x);
             ++x;
         }
     }

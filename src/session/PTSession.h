@@ -250,6 +250,11 @@ void SortClips(QList<TTrackData>& tracks, int32_t entry);
 void SortClips(QList<TExportTrack>& tracks, int32_t entry);
 void SortClipsByTC(QList<TTrackData>& tracks, int32_t entry);
 
+// Plain values of QStrings and flags: lists may move them bytewise when they grow.
+Q_DECLARE_TYPEINFO(TClipData, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TTrackData, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TExportTrack, Q_RELOCATABLE_TYPE);
+
 extern const char* const UnbalancedProblemText;
 
 class TPTSessionData {

@@ -64,13 +64,19 @@ int16_t StrToInt16Def(const QString& text, int16_t def) {
     return int16_t(uint16_t(uint32_t(StrToIntDef(text, def))));
 }
 
-QString TrimControl(const QString& text) {
-    int b = 0, e = text.size();
+QStringView TrimControl(QStringView text) {
+    qsizetype b = 0, e = text.size();
     while (b < e && text[b].unicode() <= 32)
         ++b;
     while (e > b && text[e - 1].unicode() <= 32)
         --e;
     return text.mid(b, e - b);
+}
+
+QString TrimControl(const QString& text) {
+    const QStringView t = TrimControl(QStringView(text));
+    // The whole text is shared, not copied.
+    return t.size() == text.size() ? text : t.toString();
 }
 
 QString DupBaseName(const QString& name) {

@@ -14,6 +14,7 @@ int16_t StrToInt16Def(const QString& text, int16_t def);
 
 // Trim every character with a code up to 32 from both ends.
 QString TrimControl(const QString& text);
+QStringView TrimControl(QStringView text);
 
 QString DupBaseName(const QString& name);
 QString RemoveCommonSuffixes(const QString& name);

@@ -123,6 +123,11 @@ QString FramesToText(int32_t frames, bool dropFrame, double rate) {
     return TimecodeToText(FramesToTimecode(frames, dropFrame, rate));
 }
 
+int32_t FramesPerDay(double rate, bool dropFrame) {
+    const TRateInts r = RateInts(rate, dropFrame);
+    return r.fr < 1 || (dropFrame && r.ten < 1) ? 0 : std::max(r.day, 0);
+}
+
 uint32_t TimecodeDigits(const QString& text) {
     uint32_t value = 0;
     for (QChar c : text)

@@ -24,6 +24,8 @@ int32_t TextToFrames(const QString& text, bool dropFrame, double rate);
 // A rate that rounds below 1 frame per second gives 00:00:00:00.
 TTimecode FramesToTimecode(int32_t frames, bool dropFrame, double rate);
 QString FramesToText(int32_t frames, bool dropFrame, double rate);
+// Timecode labels in a day (0 when the rate rounds below 1).
+int32_t FramesPerDay(double rate, bool dropFrame);
 uint32_t TimecodeDigits(const QString& text);
 QString StripTimecodeSeparators(const QString& text);
 QString FormatHoursMinutes(int32_t minutes);

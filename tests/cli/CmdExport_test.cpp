@@ -179,8 +179,19 @@ TEST_F(TCmdExportTest, UnwritableFolderExitsOneWithoutABackup) {
 }
 
 TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
-    // Root ignores permissions, so as root the command runs as "nobody".
-    QStringList program{QStringLiteral(LOOPLINE_CLI)};
+    // Root ignores permissions, so as root the command runs as "nobody". The checkout may sit in a
+    // private folder that user cannot enter: it runs a copy of the program on a copy of the input.
+    const QString in = tmp.path() + "/in";
+    ASSERT_TRUE(QDir().mkpath(in));
+    const QString cli = in + "/loopline-cli", example = in + "/example.txt";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LOOPLINE_CLI), cli));
+    ASSERT_TRUE(QFile::copy(Example, example));
+    const auto readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto runnable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(in, runnable);
+    QFile::setPermissions(cli, runnable);
+    QFile::setPermissions(example, readable);
+    QStringList program{cli};
     if (geteuid() == 0) {
         if (QStandardPaths::findExecutable("setpriv").isEmpty()) GTEST_SKIP() << "needs setpriv to drop root";
         program = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + program;
@@ -191,7 +202,7 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
                                   QFile::ReadOther | QFile::ExeOther);
     QProcess p;
-    p.start(program.first(), program.mid(1) + QStringList{"export", Example, "--out", ro, "--settings",
+    p.start(program.first(), program.mid(1) + QStringList{"export", example, "--out", ro, "--settings",
                                                           tmp.path() + "/p.ini"});
     p.waitForFinished(120000);
     const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -217,7 +228,7 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     QFile::setPermissions(e, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     p.start(program.first(),
             program.mid(1) +
-                QStringList{"export", Example, "--out", rw, "--settings", tmp.path() + "/p.ini", "--pref",
+                QStringList{"export", example, "--out", rw, "--settings", tmp.path() + "/p.ini", "--pref",
                             "Export ADR Text Files=0", "--pref", "Export Music Text Files=0", "--pref",
                             "Export MIDI Files=0"} +
                 QStringList{"--pref", "Export Music Excel File=0", "--pref",
@@ -232,6 +243,17 @@ TEST_F(TCmdExportTest, ReadOnlyFolderExitsOneWithoutABackup) {
     EXPECT_EQ(after.readAll(), old);
     EXPECT_EQ(FilesBelow(e), filesBefore);
     QFile::setPermissions(e, QFileDevice::Permissions(0x7777));
+}
+
+TEST_F(TCmdExportTest, RelativeOutputFolderGetsItsZip) {
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(LOOPLINE_CLI),
+            {"export", Example, "--out", "rel", "--quiet", "--settings", tmp.path() + "/p.ini"});
+    p.waitForFinished(120000);
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString zip = tmp.path() + "/rel/The Last Ferry R2 ADR/" + Prefix + ".zip";
+    EXPECT_EQ(UnzipTest(zip), 0) << zip.toStdString();
 }
 
 TEST_F(TCmdExportTest, MissingInputExitsTwo) {

@@ -1,6 +1,7 @@
 // loopline-cli inspect, run as a process: options, exit statuses and the JSON model.
 #include "common/TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,6 +38,20 @@ class CliInspect : public ::testing::Test {
         return QJsonDocument::fromJson(r.out).object();
     }
 };
+
+TEST_F(CliInspect, JsonThatCannotBeWrittenExitsOne) {
+    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LOOPLINE_SETTINGS", settings);
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile("/dev/full");
+    p.start(LOOPLINE_CLI, {"inspect", Example, "--json", "--quiet"});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_THAT(p.readAllStandardError().toStdString(),
+                ::testing::HasSubstr("loopline-cli: cannot write the output: No space left on device"));
+}
 
 TEST_F(CliInspect, JsonHoldsTheModelByFieldName) {
     const QJsonObject o = Json();

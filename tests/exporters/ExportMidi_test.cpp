@@ -273,6 +273,21 @@ TEST_F(MidiTest, StreamerTooCloseToTheSessionStartIsLeftOut) {
               QStringList({H(25 * 768, "904850"), H(0, "F0047F1714F7"), H(2304, "804850"), End}));
 }
 
+TEST_F(MidiTest, SupplementaryStreamersOnlyFollowTheCuesOwn) {
+    Prefs().GenerateMIDIMarkers.SetValue(false);
+    // A is too close to the session start, C too close to B: neither gets a streamer, and so
+    // neither do their supplementary lines.
+    TClipData a = Cue("10:00:01:00", "A", "");
+    a.SuppCues = {"10:00:06:00"};
+    TClipData c = Cue("10:00:08:02", "C", "");
+    c.SuppCues = {"10:00:12:00"};
+    SetCues({a, Cue("10:00:08:00", "B", ""), c});
+    const TDecoded d = File();
+    ASSERT_EQ(d.trackCount, 1);
+    EXPECT_EQ(d.tracks[0].mid(4),
+              QStringList({H(150 * 768, "904850"), H(0, "F0047F1714F7"), H(2304, "804850"), End}));
+}
+
 TEST_F(MidiTest, StoredNoteLengthZeroMeansFourFrames) {
     Prefs().GenerateMIDIMarkers.SetValue(false);
     Prefs().GenerateMIDIStreamersSYSEX.SetValue(false);

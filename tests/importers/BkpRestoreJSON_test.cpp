@@ -38,6 +38,7 @@ TClipData EveryMemberClip() {
     c.DurationTC = "00:00:02:10";
     c.IsMarker = true;
     c.Marker = "m1";
+    c.CueNumber = "Marker:1";
     c.CustomCue = "5 A";
     c.Extra = true;
     c.Note = "note";
@@ -207,6 +208,7 @@ const char* const ExpectedText = R"({
           "Dur": "00:00:02:10",
           "Is Marker": true,
           "Marker": "m1",
+          "Cue Number": "Marker:1",
           "ADR Custom Cue": "5 A",
           "ADR Extra Cue": true,
           "ADR Note": "note",
@@ -257,7 +259,8 @@ const char* const ExpectedText = R"({
     {
       "Problem Line": 14,
       "Problem Type": "Unbalanced brackets",
-      "Problem Text": "a [b"
+      "Problem Text": "a [b",
+      "Problem Track": "JOHN [JN] Jane Doe"
     }
   ]
 }
@@ -306,6 +309,20 @@ TEST_F(BackupTest, ExactTextOfASessionUsingEveryMember) {
     const QByteArray bytes = Read(path);
     EXPECT_EQ(bytes.toStdString(), Expected().toStdString());
     EXPECT_FALSE(session.Modified);
+}
+
+TEST_F(BackupTest, LargeBackupWrittenInPiecesIsTheSameText) {
+    FillSession(session);
+    for (int i = 0; i < 12000; ++i) {
+        TClipData c = PlainClip();
+        c.Name = QString("line %1 \"quoted\" é").arg(i);
+        session.Tracks[0].Clips.append(c);
+    }
+    const QByteArray whole = JSONBackupText(session);
+    ASSERT_GT(whole.size(), 2 << 20); // more than one piece
+    const QString path = dir.filePath("large.json");
+    WriteJSONBackup(session, path);
+    EXPECT_TRUE(Read(path) == whole);
 }
 
 TEST_F(BackupTest, StandardParserReadsIt) {
@@ -368,6 +385,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
     EXPECT_EQ(restored.Problems[0].LineNumber, 14);
     EXPECT_EQ(restored.Problems[0].ErrorText, "Unbalanced brackets");
     EXPECT_EQ(restored.Problems[0].LineText, "a [b");
+    EXPECT_EQ(restored.Problems[0].TrackName, s.Problems[0].TrackName);
 
     ASSERT_EQ(restored.Tracks.size(), s.Tracks.size());
     for (qsizetype t = 0; t < s.Tracks.size(); ++t) {
@@ -405,6 +423,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
             EXPECT_EQ(q.DurationTC, p.DurationTC);
             EXPECT_EQ(q.IsMarker, p.IsMarker);
             EXPECT_EQ(q.Marker, p.Marker);
+            EXPECT_EQ(q.CueNumber, p.IsMarker ? p.CueNumber : QString());
             EXPECT_EQ(q.CustomCue, p.CustomCue);
             EXPECT_EQ(q.Extra, p.Extra);
             EXPECT_EQ(q.Note, p.Note);
@@ -456,7 +475,8 @@ TEST_F(BackupTest, SavedScenesSurviveTheSceneList) {
     EXPECT_EQ(clips[0].Scene, "7");
     EXPECT_TRUE(clips[0].SceneTagged);
     EXPECT_EQ(clips[0].SceneDescription, "");
-    EXPECT_EQ(clips[2].Scene, "");
+    EXPECT_EQ(clips[2].Scene, "12"); // saved without a scene: the scene list gives it one
+    EXPECT_FALSE(clips[2].SceneTagged);
     EXPECT_EQ(clips[3].Scene, "12");
     EXPECT_FALSE(clips[3].SceneTagged);
     EXPECT_EQ(clips[3].SceneDescription, "Harbour, dawn");

@@ -270,6 +270,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TTimingCase{5, 17982, "29.97 Drop Frame", 30000.0 / 1001, true, "00:10:00:00"},
                       TTimingCase{7, 108000, "30 Frame", 30, false, "01:00:00:00"},
                       TTimingCase{8, 107892, "30 Drop Frame", 30, true, "01:00:00:00"},
+                      // At 30 drop frame ten minutes and a day count labels, as at 29.97.
+                      TTimingCase{8, 17982, "30 Drop Frame", 30, true, "00:10:00:00"},
+                      TTimingCase{8, 1800 + 17982, "30 Drop Frame", 30, true, "00:11:00:02"},
+                      // A day of 29.97 and 23.976 non-drop still holds 30 (24) x 86400 labels.
+                      TTimingCase{3, 30 * 86400 - 1, "29.97 Frame", 30000.0 / 1001, false, "23:59:59:29"},
+                      TTimingCase{9, 24 * 86400 - 1, "23.976 Frame", 24000.0 / 1001, false, "23:59:59:23"},
                       TTimingCase{9, 86400, "23.976 Frame", 24000.0 / 1001, false, "01:00:00:00"},
                       TTimingCase{2, -25, "25 Frame", 25, false, "23:59:59:00"}));
 

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 const QString RealDir = QString(LOOPLINE_TEST_DATA) + "/third_party/sessioninfo/";
@@ -283,6 +284,16 @@ TEST_F(LoadText, DupTracksMergeWithAlternatesAndSupCuesFold) {
     EXPECT_THAT(numbers, ElementsAre("B001", "B001A", "B001B", "B002", "B003"));
 }
 
+TEST_F(LoadText, NestedDuplicatesAllEndOnTheTrackThatStays) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]", {ClipRow("one", "10:00:10:00", "10:00:15:00")}},
+                                {"Bob [B].dup1", {ClipRow("two", "10:00:20:00", "10:00:21:00")}},
+                                {"Bob [B].dup1.dup1", {ClipRow("three", "10:00:30:00", "10:00:31:00")}}})),
+              1);
+    EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]"));
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("one", "two", "three"));
+    EXPECT_EQ(Track("Bob [B]").Clips[2].TrackName, "Bob [B]");
+}
+
 TEST_F(LoadText, SupClipsStayOnTracksWithoutDuplicates) {
     ASSERT_EQ(Load(SessionText({{"Bob [B]",
                                  {ClipRow("one", "10:00:10:00", "10:00:15:00"),
@@ -430,6 +441,125 @@ INSTANTIATE_TEST_SUITE_P(
                  "the frame rate \"1e300\""},
         TBadCase{"frame rate nan", Replace(Good, "25 Frame", "nan Frame"), -1, "\"nan \" is not a number"}),
     [](const auto& info) { return TestName(info.param.what); });
+
+TEST_F(LoadText, ClipNameWithAnEmptyLineKeepsTheTracksLaterClips) {
+    const QByteArray text = SessionText({{"Bob [B]",
+                                          {ClipRow("first", "10:00:00:00", "10:00:01:00"),
+                                           ClipRow("Line one\n\nline three", "10:00:02:00", "10:00:03:00"),
+                                           ClipRow("last", "10:00:04:00", "10:00:05:00")}},
+                                         {"Ann [A]", {ClipRow("hers", "10:00:06:00", "10:00:07:00")}}});
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("first", "Line oneline three", "last"));
+    EXPECT_THAT(ClipNames(Track("Ann [A]")), ElementsAre("hers"));
+}
+
+TEST_F(LoadText, TruncatedRowNeitherSwallowsTheNextRowNorTheNextTrack) {
+    const QByteArray text = SessionText(
+        {{"Bob [B]",
+          {"1\t1\tshort\t10:00:04:00", ClipRow("next", "10:00:05:00", "10:00:06:00"), "1\t2\tcut"}},
+         {"Ann [A]", {ClipRow("hers", "10:00:06:00", "10:00:07:00")}}});
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("next"));
+    EXPECT_THAT(ClipNames(Track("Ann [A]")), ElementsAre("hers"));
+}
+
+TEST_F(LoadText, TrackCommentWithLineBreaksKeepsItsClipsAndTheNextTrack) {
+    for (const char* eol : {"\n", "\r\n"}) {
+        const QByteArray text =
+            SessionText({{"Bob [B]",
+                          {ClipRow("his", "10:00:00:00", "10:00:01:00")},
+                          "STATE: ",
+                          QString("first line%1%1third line").arg(eol)},
+                         {"Ann [A]", {ClipRow("hers", "10:00:06:00", "10:00:07:00")}, "STATE: Inactive"}},
+                        {}, "25 Frame", eol);
+        ASSERT_EQ(Load(text), 1) << eol;
+        EXPECT_THAT(TrackNames(), ElementsAre("Bob [B]", "Ann [A]"));
+        EXPECT_EQ(Track("Bob [B]").Comment, "first line\n\nthird line");
+        EXPECT_TRUE(Track("Bob [B]").Active);
+        EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("his"));
+        EXPECT_THAT(ClipNames(Track("Ann [A]")), ElementsAre("hers"));
+        EXPECT_FALSE(Track("Ann [A]").Active);
+    }
+}
+
+TEST_F(LoadText, MarkerCommentsKeepTheirTabs) {
+    ASSERT_EQ(
+        LoadFile(session, RealDir + "SessionText_NewLinesAndTabs_DefaultExportOptions_PT2023.6.txt", ".txt"),
+        1);
+    ASSERT_EQ(session.Markers.size(), 12);
+    EXPECT_EQ(session.Markers[5].Name, "Normal Marker Name");
+    EXPECT_EQ(session.Markers[5].Comments, "Comments Here\tWith Tab");
+    EXPECT_EQ(session.Markers[8].Comments, "Comment Here\tWith Tab\tAnd Another Tab");
+    EXPECT_EQ(session.Markers[11].Comments, "Comment Here\tWith Tab And Newline");
+}
+
+struct TEncodingCase {
+    const char* what;
+    bool utf8Preference;
+    QByteArray name; // the track name's bytes in the file
+    QString expected;
+};
+
+class Encoding : public LoadText, public ::testing::WithParamInterface<TEncodingCase> {};
+
+TEST_P(Encoding, TrackNamesDecodeAsWritten) {
+    const TEncodingCase c = GetParam();
+    prefs->TextEncodingMac.SetValue(!c.utf8Preference);
+    prefs->TextEncodingUTF8.SetValue(c.utf8Preference);
+    QByteArray text = SessionText({{"@@", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}});
+    text.replace("@@", c.name);
+    ASSERT_EQ(Load(text), 1);
+    ASSERT_EQ(session.Tracks.size(), 1);
+    EXPECT_EQ(session.Tracks[0].Name, c.expected);
+    EXPECT_EQ(session.Info.SessionName, "Fixture"); // no byte-order mark in front of the first line
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Encoding,
+    ::testing::Values(TEncodingCase{"utf8 under Mac Roman", false, "Caf\xC3\xA9 \xE2\x80\x94", u"Café —"_s},
+                      TEncodingCase{"Mac Roman under Mac Roman", false, "Caf\x8E", u"Café"_s},
+                      TEncodingCase{"Mac Roman under UTF-8", true, "Caf\x8E \xD1", u"Café —"_s},
+                      TEncodingCase{"utf8 under UTF-8", true, "Caf\xC3\xA9", u"Café"_s}),
+    [](const auto& info) { return TestName(info.param.what); });
+
+TEST_F(LoadText, ByteOrderMarkMeansUtf8) {
+    const QByteArray text =
+        "\xEF\xBB\xBF" + SessionText({{"Caf\xC3\xA9", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}});
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_EQ(session.Info.SessionName, "Fixture");
+    EXPECT_EQ(session.Tracks[0].Name, u"Café"_s);
+}
+
+TEST_F(LoadText, TimesThatAreNotTimecodeAreRefusedNamingTheFormat) {
+    const struct {
+        const char* file;
+        const char* format;
+    } cases[] = {{"BarsBeats", "Bars|Beats"},   {"BarsBeats_ShowSubframes", "Bars|Beats"},
+                 {"FeetFrames", "Feet+Frames"}, {"FeetFrames_ShowSubframes", "Feet+Frames"},
+                 {"MinSecs", "Min:Secs"},       {"MinSecs_ShowSubframes", "Min:Secs"},
+                 {"Samples", "Samples"},        {"Samples_ShowSubframes", "Samples"}};
+    for (const auto& c : cases) {
+        QString reason;
+        const QString path = RealDir + "SessionText_TimeFormats_" + c.file + "_PT2022.9.txt";
+        EXPECT_EQ(LoadFile(session, path, ".txt", nullptr, &reason), 2) << c.file;
+        EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr(std::string("in ") + c.format + ";"))
+            << c.file;
+        EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr("with the time format Timecode")) << c.file;
+    }
+}
+
+TEST_F(LoadText, TimecodeWithSubframesDropsThem) {
+    ASSERT_EQ(
+        LoadFile(session, RealDir + "SessionText_TimeFormats_Timecode_ShowSubframes_PT2022.9.txt", ".txt"),
+        1);
+    EXPECT_EQ(session.Info.StartTC, "23:57:00:00");
+    EXPECT_EQ(session.Markers[0].Location, "23:57:56:02");
+    const TTrackData& t = session.Tracks.last();
+    ASSERT_EQ(t.Clips.size(), 1);
+    EXPECT_EQ(t.Clips[0].StartTC, "23:57:08:08");
+    EXPECT_EQ(t.Clips[0].EndTC, "23:57:21:17");
+    EXPECT_EQ(t.Clips[0].DurationTC, "00:00:13:08");
+}
 
 TEST_F(LoadText, UsableFrameRatesAtTheLimitsLoad) {
     for (const char* format : {"1 Frame", "1000 Frame", "119.88 Drop Frame"}) {
