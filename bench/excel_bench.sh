@@ -14,7 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 others=(--pref "Export ADR Text Files=0" --pref "Export Music Text Files=0" --pref "Export MIDI Files=0"
-  --pref "Export JSON File=0" --pref "Export track EDL file=0" --pref "Zip Session=0")
+  --pref "Export JSON File=0" --pref "Export track EDL file=0" --pref "Zip Session=0"
+  --pref "Export Master PDF=0" --pref "Export Actor PDF=0" --pref "Export Detailed PDF=0" --pref "Export Engineer PDF=0")
 logo=(--pref "Branding Image=$(cd "$(dirname "$0")/.." && pwd)/tests/data/branding.png")
 excel_off=(--pref "Export Music Excel File=0" --pref "Export Sorted Music Excel File=0"
   --pref "Export ADR Excel File=0" --pref "Export Individual ADR Excel Files=0")
