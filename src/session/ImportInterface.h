@@ -80,6 +80,8 @@ class TLoadHost {
     virtual ~TLoadHost() = default;
     virtual void ShowProgress(const QStringList& lines) = 0;
     virtual void CloseProgress() = 0;
+    // Called between the steps of a load, so that a window can repaint while a large session loads.
+    virtual void ProcessPendingEvents() {}
     // The spreadsheet reader's column mapping: the host shows the sheet with the proposed
     // mapping, lets the user change it and answers false when the user cancels.
     virtual bool MapColumns(const QString& /*fileName*/, const TSheet&, TColumnMapping&) { return true; }

@@ -88,10 +88,12 @@ uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHo
     // leaves the session that was open (and its unsaved edits) as it was.
     const uint8_t result = reader.Load(path);
     if (result != 1) return result;
+    if (host) host->ProcessPendingEvents();
     Clear();
     Info.Path = path;
     Problems.append(reader.GetImportProblems());
     LoadTracks();
+    if (host) host->ProcessPendingEvents();
     PostLoad();
     Info.Loaded = true;
     return result;

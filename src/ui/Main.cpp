@@ -98,6 +98,9 @@ class TGuiLoadHost : public TLoadHost {
     void CloseProgress() override {
         if (form) form->close();
     }
+    void ProcessPendingEvents() override {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
         return !columnsForm || columnsForm->Execute(fileName, sheet, mapping);
     }

@@ -112,3 +112,21 @@ TEST(LoadOrder, DeclinedOrFailedLoadLeavesTheModel) {
     EXPECT_FALSE(session.Info.Loaded);
 }
 } // namespace
+
+// A window repaints between the steps of a load, after the progress window is shown and before it closes.
+TEST(LoadOrder, HostGetsPendingEventsRunBetweenTheSteps) {
+    class THost : public TLoadHost {
+      public:
+        QStringList Calls;
+        void ShowProgress(const QStringList&) override { Calls << "show"; }
+        void CloseProgress() override { Calls << "close"; }
+        void ProcessPendingEvents() override { Calls << "events"; }
+    };
+    TTempPrefs prefs;
+    TPTSessionData session;
+    TRecordingImporter reader;
+    THost host;
+    ASSERT_EQ(session.LoadWith(reader, "s.txt", &host), 1);
+    EXPECT_EQ(host.Calls, (QStringList{"show", "events", "events", "close"}));
+    EXPECT_TRUE(session.Info.Loaded);
+}
