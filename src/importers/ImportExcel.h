@@ -97,34 +97,12 @@ TSheet ReadDelimitedText(const QByteArray& bytes);
 // By extension: ".xls" through FreeXL, ".xlsx" as a workbook, anything else as delimited text.
 TSheet ReadSheetFile(const QString& path);
 
-class TOrnEXCEL : public IImporter {
+// A clip's duration is the length from start to end (a sheet has no duration column).
+class TOrnEXCEL : public TTableImporter {
   public:
-    QString GetSessionName() override { return sessionName; }
-    int32_t GetTrackCount() override { return int32_t(tracks.size()); }
-    int32_t GetReportedTrackCount() override { return reportedTrackCount; }
     int32_t GetMarkerCount() override { return 0; }
-    int32_t GetSampleRate() override { return sampleRate; }
-    QString GetStartTimecode() override { return startTimecode; }
-    QString GetTimecodeFormat() override { return timecodeFormat; }
-    double GetFrameRate() override { return frameRate; }
-    bool GetDropFrame() override { return dropFrame; }
-    bool GetTrackStateUnknown() override { return false; }
-    QString GetTrackName(int32_t t) override { return tracks.at(t).Name; }
-    QString GetTrackComments(int32_t t) override { return tracks.at(t).Comments; }
-    bool GetTrackActive(int32_t t) override { return tracks.at(t).Active; }
-    bool GetTrackVisible(int32_t t) override { return tracks.at(t).Visible; }
-    QString GetClipName(int32_t t, int32_t c) override { return Clip(t, c).Name; }
-    int32_t GetClipCount(int32_t t) override { return int32_t(tracks.at(t).Clips.size()); }
-    uint8_t GetClipKind(int32_t t, int32_t c) override { return Clip(t, c).Kind; }
-    QString GetClipStart(int32_t t, int32_t c) override { return Clip(t, c).StartTC; }
-    QString GetClipEnd(int32_t t, int32_t c) override { return Clip(t, c).EndTC; }
-    // The length from start to end (a sheet has no duration column).
-    QString GetClipDuration(int32_t t, int32_t c) override { return Clip(t, c).DurationTC; }
     QString GetClipFadeIn(int32_t, int32_t) override { return "00:00:00:00"; }
     QString GetClipFadeOut(int32_t, int32_t) override { return "00:00:00:00"; }
-    QString GetClipSourceStart(int32_t, int32_t) override { return "00:00:00:00"; }
-    QString GetClipSourceEnd(int32_t, int32_t) override { return "00:00:00:00"; }
-    bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
     int16_t GetMarkerNumber(int32_t) override { return 0; }
     QString GetMarkerTimecode(int32_t) override { return {}; }
     QString GetMarkerName(int32_t) override { return {}; }
@@ -140,18 +118,8 @@ class TOrnEXCEL : public IImporter {
     const TColumnMapping& Mapping() const { return mapping; }
 
   private:
-    const TExcelClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
-
     TLoadHost* host = nullptr;
     QString fileName;
-    QString sessionName;
-    int32_t reportedTrackCount = 0;
-    QString startTimecode;
-    QString timecodeFormat;
-    double frameRate = 0;
-    bool dropFrame = false;
-    int32_t sampleRate = 0;
-    QList<TExcelTrackData> tracks;
     QList<TErrorLine> problems;
     TSheet sheet;
     TColumnMapping mapping;

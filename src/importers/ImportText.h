@@ -34,15 +34,13 @@ struct TTextMarkerData {
     QString Comments;
 };
 
-class TOrnTEXT : public IImporter {
+// The answers of an importer that reads a session into the tables above: session fields,
+// tracks and their clips. Fades, markers and loading are left to the reader.
+class TTableImporter : public IImporter {
   public:
-    // Reads the report from memory instead of a file (the fuzzer and tests use this).
-    uint8_t LoadFromBytes(const QByteArray& bytes, const QString& fileName);
-
     QString GetSessionName() override { return sessionName; }
     int32_t GetTrackCount() override { return int32_t(tracks.size()); }
     int32_t GetReportedTrackCount() override { return reportedTrackCount; }
-    int32_t GetMarkerCount() override { return markerCount; }
     int32_t GetSampleRate() override { return sampleRate; }
     QString GetStartTimecode() override { return startTimecode; }
     QString GetTimecodeFormat() override { return timecodeFormat; }
@@ -59,11 +57,31 @@ class TOrnTEXT : public IImporter {
     QString GetClipStart(int32_t t, int32_t c) override { return Clip(t, c).StartTC; }
     QString GetClipEnd(int32_t t, int32_t c) override { return Clip(t, c).EndTC; }
     QString GetClipDuration(int32_t t, int32_t c) override { return Clip(t, c).DurationTC; }
-    QString GetClipFadeIn(int32_t t, int32_t c) override { return Clip(t, c).FadeInTC; }
-    QString GetClipFadeOut(int32_t t, int32_t c) override { return Clip(t, c).FadeOutTC; }
     QString GetClipSourceStart(int32_t, int32_t) override { return "00:00:00:00"; }
     QString GetClipSourceEnd(int32_t, int32_t) override { return "00:00:00:00"; }
     bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
+
+  protected:
+    const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
+
+    QString sessionName;
+    int32_t reportedTrackCount = 0;
+    QString startTimecode;
+    QString timecodeFormat;
+    double frameRate = 0;
+    bool dropFrame = false;
+    int32_t sampleRate = 0;
+    QList<TTextTrackData> tracks;
+};
+
+class TOrnTEXT : public TTableImporter {
+  public:
+    // Reads the report from memory instead of a file (the fuzzer and tests use this).
+    uint8_t LoadFromBytes(const QByteArray& bytes, const QString& fileName);
+
+    int32_t GetMarkerCount() override { return markerCount; }
+    QString GetClipFadeIn(int32_t t, int32_t c) override { return Clip(t, c).FadeInTC; }
+    QString GetClipFadeOut(int32_t t, int32_t c) override { return Clip(t, c).FadeOutTC; }
     int16_t GetMarkerNumber(int32_t m) override { return markers.at(m).Number; }
     QString GetMarkerTimecode(int32_t m) override { return markers.at(m).Location; }
     QString GetMarkerName(int32_t m) override { return markers.at(m).Name; }
@@ -73,7 +91,6 @@ class TOrnTEXT : public IImporter {
     QString LoadFailureReason() override { return failureReason; }
 
   private:
-    const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
     void CollectLines(const QList<QStringView>& raw, bool onlyADR);
     bool ReadHeader();
     QString RefusalReason(const QByteArray& bytes) const;
@@ -86,21 +103,13 @@ class TOrnTEXT : public IImporter {
 
     QString fileName;
     QString failureReason;
-    QString sessionName;
     QString text;             // the decoded file, while Load runs
     QList<QStringView> lines; // into text, or into joinedRows
     QStringList joinedRows;   // rows put back together from several lines
     QList<int> lineNumbers;   // 1-based line in the file of each kept line, for error messages
-    int32_t reportedTrackCount = 0;
     int32_t markerCount = 0;
     int trackListingLine = 0;
     int markerListingLine = 0;
-    QString startTimecode;
-    QString timecodeFormat;
-    double frameRate = 0;
-    bool dropFrame = false;
-    int32_t sampleRate = 0;
-    QList<TTextTrackData> tracks;
     QList<TTextMarkerData> markers;
 };
 

@@ -1,11 +1,11 @@
 // loopline-cli backup, and backups as the input of every command.
+#include "common/TestSupport.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,15 +25,10 @@ class CliBackupTest : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     TRun Run(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Restoring writes the reason names into the preferences: never the user's.
-        env.insert("LOOPLINE_SETTINGS", dir.filePath("prefs.ini"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LOOPLINE_CLI), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        const TCliRun r = RunCli(args, dir.filePath("prefs.ini"));
+        EXPECT_TRUE(r.Finished);
+        return {r.Exit, r.Out, r.Err};
     }
     static QByteArray Read(const QString& path) {
         QFile f(path);

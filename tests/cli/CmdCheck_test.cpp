@@ -1,6 +1,6 @@
 // loopline-cli check and export --strict, run as processes on the example session. The example
 // has one error: an alternate of Owen Price (track 3) ends before it starts.
-#include "CliRun.h"
+#include "common/TestSupport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -18,7 +18,9 @@ const QString WithoutOwen = QStringLiteral("1,2,4,5,6,7,8,9,10,11,12");
 class TCmdCheckTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-    TCliRun Cli(const QStringList& args) const { return RunCli(args, tmp.path() + "/p.ini"); }
+    TCliRun Cli(const QStringList& args) const {
+        return RunCli(QStringList(args) << "--settings" << tmp.path() + "/p.ini");
+    }
 
     QTemporaryDir tmp;
 };

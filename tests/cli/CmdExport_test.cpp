@@ -1,4 +1,6 @@
 // loopline-cli export, run as a process on the example session.
+#include "common/TestSupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,23 +17,11 @@ namespace {
 const QString Example = QStringLiteral(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt");
 const QString Prefix = QStringLiteral("The Last Ferry EP_101 REEL_2 CUT_4 VER_B ");
 
-struct TRun {
-    int Exit = -1;
-    QString Out, Err;
-};
-
 class TCmdExportTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
 
-    TRun Cli(QStringList args) const {
-        args << "--settings" << tmp.path() + "/p.ini";
-        QProcess p;
-        p.start(QStringLiteral(LOOPLINE_CLI), args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
+    TCliRun Cli(QStringList args) const { return RunCli(args << "--settings" << tmp.path() + "/p.ini"); }
 
     QStringList FilesBelow(const QString& folder) const {
         QStringList r;
@@ -55,7 +45,7 @@ int UnzipTest(const QString& zip) {
 
 TEST_F(TCmdExportTest, WritesTheWholeFolderAndReportsEachStep) {
     const QString out = tmp.path() + "/x";
-    const TRun r = Cli({"export", Example, "--out", out, "--pref", "Export track EDL file=1"});
+    const TCliRun r = Cli({"export", Example, "--out", out, "--pref", "Export track EDL file=1"});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     const QStringList expected{"Prepared tracks",
                                "Exporting Music Excel file...",
@@ -133,8 +123,8 @@ TEST_F(TCmdExportTest, FilterOptionsReachTheLists) {
     };
     ASSERT_EQ(Cli({"export", Example, "--out", out, "--quiet"}).Exit, 0);
     const qsizetype all = masterLines();
-    const TRun r = Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30:00",
-                        "--range-end", "01:01:00"});
+    const TCliRun r = Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30:00",
+                           "--range-end", "01:01:00"});
     ASSERT_EQ(r.Exit, 64) << r.Err.toStdString(); // the end is not HH:MM:SS
     ASSERT_EQ(Cli({"export", Example, "--out", out, "--quiet", "--range-start", "01:00:30", "--range-end",
                    "01:01:00"})
@@ -156,7 +146,7 @@ TEST_F(TCmdExportTest, UsageErrors) {
         {"export", Example, "--out", tmp.path(), "--bogus"},
     };
     for (const auto& args : cases) {
-        const TRun r = Cli(args);
+        const TCliRun r = Cli(args);
         EXPECT_EQ(r.Exit, 64) << args.join(' ').toStdString();
         EXPECT_TRUE(r.Err.startsWith("loopline-cli: ")) << r.Err.toStdString();
     }
@@ -169,7 +159,7 @@ TEST_F(TCmdExportTest, UnwritableFolderExitsOneWithoutABackup) {
     QFile f(blocked);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    const TRun r = Cli({"export", Example, "--out", blocked});
+    const TCliRun r = Cli({"export", Example, "--out", blocked});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.contains("loopline-cli: Cannot create the folder \"" +
                                QDir::toNativeSeparators(blocked) + "/The Last Ferry R2 ADR\""))
@@ -257,15 +247,15 @@ TEST_F(TCmdExportTest, RelativeOutputFolderGetsItsZip) {
 }
 
 TEST_F(TCmdExportTest, MissingInputExitsTwo) {
-    const TRun r = Cli({"export", tmp.path() + "/nothing.txt", "--out", tmp.path() + "/x"});
+    const TCliRun r = Cli({"export", tmp.path() + "/nothing.txt", "--out", tmp.path() + "/x"});
     EXPECT_EQ(r.Exit, 2);
     EXPECT_FALSE(QFile::exists(tmp.path() + "/x"));
 }
 
 TEST_F(TCmdExportTest, SpreadsheetSwitchesChooseTheWorkbooks) {
     const QString out = tmp.path() + "/x";
-    const TRun r = Cli({"export", Example, "--out", out, "--pref", "Export ADR Excel File=0", "--pref",
-                        "Export Sorted Music Excel File=0"});
+    const TCliRun r = Cli({"export", Example, "--out", out, "--pref", "Export ADR Excel File=0", "--pref",
+                           "Export Sorted Music Excel File=0"});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     const QStringList lines = r.Err.split('\n', Qt::SkipEmptyParts);
     const QStringList excel{"Exporting Music Excel file...", "Completed Music Excel",

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
@@ -23,12 +22,8 @@ class CliHostile : public ::testing::Test {
     QTemporaryDir dir;
 
     TRun Run(QStringList args) {
-        args << "--settings" << dir.filePath("p.ini");
-        QProcess p;
-        p.start(LOOPLINE_CLI, args);
-        p.waitForFinished(120000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardError()).toStdString()};
+        const TCliRun r = RunCli(args << "--settings" << dir.filePath("p.ini"));
+        return {r.Exit, r.Err.toStdString()};
     }
     QString Write(const QString& name, const QByteArray& bytes) { return WriteFile(dir.path(), name, bytes); }
     QByteArray ExampleWith(const QByteArray& from, const QByteArray& to) {

@@ -17,14 +17,8 @@ struct TRun {
 };
 
 TRun Cli(const QStringList& args, const QString& settings) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LOOPLINE_SETTINGS", settings);
-    p.setProcessEnvironment(env);
-    p.start(LOOPLINE_CLI, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    const TCliRun r = RunCli(args, settings);
+    return {r.Exit, r.Out.toUtf8(), r.Err.toUtf8()};
 }
 
 class CliInspect : public ::testing::Test {

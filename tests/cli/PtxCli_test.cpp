@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;
@@ -22,14 +21,8 @@ class CliPtx : public ::testing::Test {
   protected:
     QTemporaryDir dir;
     TRun Run(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LOOPLINE_SETTINGS", dir.filePath("settings.ini"));
-        p.setProcessEnvironment(env);
-        p.start(LOOPLINE_CLI, args);
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+        const TCliRun r = RunCli(args, dir.filePath("settings.ini"));
+        return {r.Exit, r.Out.toStdString(), r.Err.toStdString()};
     }
 };
 

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;
@@ -27,14 +26,8 @@ class CliSpreadsheet : public ::testing::Test {
                              "Bob,Al Smith,BB,01:00:30:00,01:00:31:00,Later,,1\n");
 
     TRun Run(const QStringList& args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LOOPLINE_SETTINGS", dir.filePath("settings.ini"));
-        p.setProcessEnvironment(env);
-        p.start(LOOPLINE_CLI, args);
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+        const TCliRun r = RunCli(args, dir.filePath("settings.ini"));
+        return {r.Exit, r.Out.toStdString(), r.Err.toStdString()};
     }
 };
 

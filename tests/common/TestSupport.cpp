@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #if defined(Q_OS_UNIX)
 #include <csignal>
@@ -43,6 +45,20 @@ QStringList FilesBelow(const QString& folder) {
     r.sort();
     return r;
 }
+
+TCliRun RunCli(const QStringList& args, const QString& settingsIni) {
+    QProcess p;
+    if (!settingsIni.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LOOPLINE_SETTINGS", settingsIni);
+        p.setProcessEnvironment(env);
+    }
+    p.start(QStringLiteral(LOOPLINE_CLI), args);
+    const bool finished = p.waitForFinished(120000);
+    return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, finished,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
 #if defined(Q_OS_UNIX)
 TFileSizeLimit::TFileSizeLimit(long long bytes) {
     rlimit l{};

@@ -240,15 +240,7 @@ TEST_F(TExcelExportTest, MusicListsInTrackAndTimecodeOrder) {
 }
 
 TEST_F(TExcelExportTest, HideSwitchesAndSuffixRemoval) {
-    FillFixture(session);
-    session.Info.Director.clear();
-    session.Info.Supervisor.clear();
-    session.Info.Note = "Temp mix";
-    session.Info.Reel = "2";
-    Prefs().HideColumnTitles.SetValue(true);
-    Prefs().HideSectionTrackName.SetValue(true);
-    Prefs().HideSectionTrackComments.SetValue(true);
-    Prefs().RemoveCommonSuffixes.SetValue(true);
+    FillHidingFixture(session);
     Export();
     const QString base = out + "/MASTER SUMMARY TBW ADD FLAG/Night Run EP_101 REEL_2 ";
     const QStringList grids = Grids({base + "ADR LIST CHARACTER ORDER.xlsx",

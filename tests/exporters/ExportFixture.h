@@ -128,6 +128,20 @@ inline void FillFixture(TPTSessionData& s) {
     s.Tracks = {john, oneil, walla, off};
 }
 
+// The fixture without director and supervisor, with a note and a reel, and the preferences that
+// hide the column titles and the track name and comments sections and remove common suffixes.
+inline void FillHidingFixture(TPTSessionData& s) {
+    FillFixture(s);
+    s.Info.Director.clear();
+    s.Info.Supervisor.clear();
+    s.Info.Note = "Temp mix";
+    s.Info.Reel = "2";
+    Prefs().HideColumnTitles.SetValue(true);
+    Prefs().HideSectionTrackName.SetValue(true);
+    Prefs().HideSectionTrackComments.SetValue(true);
+    Prefs().RemoveCommonSuffixes.SetValue(true);
+}
+
 // A temp folder whose INI file is the preferences store for the test.
 class TExportTest : public ::testing::Test {
   protected:

@@ -104,15 +104,7 @@ TEST_F(TTextExportTest, MusicListsInTrackAndTimecodeOrder) {
 }
 
 TEST_F(TTextExportTest, HideOptionsAndSuffixRemoval) {
-    FillFixture(session);
-    session.Info.Director.clear();
-    session.Info.Supervisor.clear();
-    session.Info.Note = "Temp mix";
-    session.Info.Reel = "2";
-    Prefs().HideColumnTitles.SetValue(true);
-    Prefs().HideSectionTrackName.SetValue(true);
-    Prefs().HideSectionTrackComments.SetValue(true);
-    Prefs().RemoveCommonSuffixes.SetValue(true);
+    FillHidingFixture(session);
     Export();
     const QByteArray header = "Title: Night Run\nEpisode: 101\nReel: 2\nNotes: Temp mix\n\n"
                               "START TIMECODE: 01:00:00:00\nTIMECODE FORMAT: 25 Frame\n";

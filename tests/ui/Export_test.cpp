@@ -77,11 +77,10 @@ TEST_F(TWindowExportTest, WritesWhatTheCliWritesAndShowsItsProgress) {
     EXPECT_EQ(Main().findChild<Texportprogressform*>(), nullptr);
 
     const QString cliOut = tmp.filePath("cli");
-    QProcess cli;
-    cli.start(QStringLiteral(LOOPLINE_CLI),
-              {"export", ExampleSession, "--out", cliOut, "--settings", prefs.IniPath(), "--quiet"});
-    ASSERT_TRUE(cli.waitForFinished(120000));
-    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const TCliRun cli =
+        RunCli({"export", ExampleSession, "--out", cliOut, "--settings", prefs.IniPath(), "--quiet"});
+    ASSERT_TRUE(cli.Finished);
+    ASSERT_EQ(cli.Exit, 0) << cli.Err.toStdString();
 
     const QStringList files = FilesBelow(folderAnswer);
     ASSERT_EQ(files, FilesBelow(cliOut));
