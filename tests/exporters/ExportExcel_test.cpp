@@ -4,10 +4,12 @@
 #include "ExportFixture.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
+#include "LoadFile.h"
 #include "LooplineError.h"
 #include "XlsxWorkbook.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QProcess>
 
 namespace {
@@ -452,5 +454,65 @@ TEST(TXlsxWorkbook, TextLongerThanACellHoldsEndsTheWorkbookNamingFileAndCell) {
             QDir::toNativeSeparators("Cannot write \"/out/list.xlsx\": cannot write a text "
                                      "in row 2, column 2")))
             << e.Message.toStdString();
+    }
+}
+
+// The ADR list in timecode order, written by the exporter and read back with the mapping the
+// spreadsheet reader proposes, as the window and the command line load it.
+TEST_F(TExcelExportTest, TimecodeOrderAdrListRoundTripsThroughTheSpreadsheetReader) {
+    FillFixture(session);
+    // The reader takes no cue numbers from the sheet: they are given again by numbering the
+    // loaded clips from 1, in time order per character. A custom cue number or a track's first
+    // number (CueSeed) is not carried, so each track here keeps its clips in time order, starts
+    // at 1 and has no custom cue, and the numbers must come back the same.
+    TTrackData& john = session.Tracks[0];
+    std::sort(john.Clips.begin(), john.Clips.end(),
+              [](const TClipData& a, const TClipData& b) { return a.StartTC < b.StartTC; });
+    for (TClipData& c : john.Clips) {
+        c.Tag = "JN";
+        c.Actor = "Jane Doe";
+    }
+    john.Clips[0].Note = "off mic";
+    john.Clips[2].Note = "quiet, close";
+    session.Tracks[1].CueSeed = 1;
+    session.Tracks[1].Clips[0].CustomCue.clear();
+    session.Tracks[1].Clips[0].Note = "Hélène's line";
+    Export();
+
+    // What the list carries: each row of an included track, keyed on its start.
+    struct TRow {
+        QString Character, CueNumber, EndTC, Name, Note;
+    };
+    const auto rows = [](const TPTSessionData& s, bool fromExport) {
+        QMap<QString, TRow> byStart;
+        for (const TTrackData& t : s.Tracks) {
+            if (fromExport && !t.Included) continue;
+            // A track without a character is listed under its track name.
+            const QString character = t.Character.isEmpty() && fromExport ? t.Name : t.Character;
+            for (const TClipData& c : t.Clips)
+                byStart.insert(c.StartTC, {character, c.CueNumber, c.EndTC, c.Name, c.Note});
+        }
+        return byStart;
+    };
+    const QMap<QString, TRow> written = rows(session, true);
+    ASSERT_EQ(written.size(), 5);
+
+    TPTSessionData loaded;
+    ASSERT_EQ(LoadFile(loaded, out + Master + "ADR LIST TIMECODE ORDER.xlsx", ".xlsx"), 1);
+    loaded.NumberAllCues();
+    EXPECT_TRUE(loaded.Problems.isEmpty());
+    EXPECT_EQ(loaded.Info.StartTC, "01:00:00:00");
+    EXPECT_EQ(loaded.Info.TCFormat, "25 Frame");
+    const QMap<QString, TRow> read = rows(loaded, false);
+    ASSERT_EQ(read.keys(), written.keys());
+    for (auto it = written.begin(); it != written.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const TRow& a = it.value();
+        const TRow& b = read[it.key()];
+        EXPECT_EQ(b.Character, a.Character);
+        EXPECT_EQ(b.CueNumber, a.CueNumber);
+        EXPECT_EQ(b.EndTC, a.EndTC);
+        EXPECT_EQ(b.Name, a.Name);
+        EXPECT_EQ(b.Note, a.Note);
     }
 }
