@@ -96,6 +96,14 @@ struct TColumnText {
     double Left = 0, Top = 0, Right = 0, Bottom = 0; // inked box, from the row top
 };
 
+// The box a cue number is wrapped in, at the top left of its row.
+constexpr double CueNumberBoxHeight = 26;
+double CueNumberBoxWidth(const TPageFrame& f) {
+    return f.TextX * 9.5 / 10;
+}
+
+constexpr int SmallestCueNumberSize = 16 * 48 / 100;
+
 int CueNumberSize(const QString& number) {
     const int n = int(number.size());
     if (n < 13) return 16;
@@ -103,7 +111,7 @@ int CueNumberSize(const QString& number) {
     if (n < 30) return 16 * 85 / 100;
     if (n < 40) return 16 * 68 / 100;
     if (n < 50) return 16 * 58 / 100;
-    return 16 * 48 / 100;
+    return SmallestCueNumberSize;
 }
 
 // The left column of a cue row: number, times, labels, priority, scene and reasons, at the
@@ -142,7 +150,8 @@ QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipDat
         }
         items.append(t);
     };
-    add({cue.CueNumber, L, -N, double(CueNumberSize(cue.CueNumber)), true, Black, f.TextX * 9.5 / 10, true});
+    add({cue.CueNumber, L, -N, double(CueNumberSize(cue.CueNumber)), true, Black, CueNumberBoxWidth(f),
+         true});
     add({cue.StartTC, L, 13, 16, true, DarkBlue});
     if (s.ShowOutTC) add({cue.EndTC, L, 26, 16, true, Brown});
     if (cue.TBW || cue.Add)
@@ -399,6 +408,19 @@ QString PrintDate() {
         .arg(QLatin1String(months[d.month() - 1]))
         .arg(d.year(), 4, 10, QLatin1Char('0'))
         .arg(locale.toString(now, locale.timeFormat(QLocale::LongFormat)));
+}
+
+bool CueNumberFits(TPdfCanvas& c, const QString& number) {
+    // A number printed larger than the smallest size stays readable however it wraps: the row
+    // grows and the times move down. At the smallest size there is no smaller one to fit it.
+    const int size = CueNumberSize(number);
+    if (size > SmallestCueNumberSize) return true;
+    c.SetFont(size, true);
+    c.SetWordBreak(false);
+    const QList<double> lines = c.WrappedLineBottoms(number, CueNumberBoxWidth(TPageFrame()));
+    c.SetWordBreak(true);
+    // The inked bottom of the last line, as the row's left column measures it.
+    return lines.isEmpty() || lines.last() - c.LineHeight() + c.InkBottom() <= CueNumberBoxHeight;
 }
 
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight) {

@@ -58,6 +58,11 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame,
 // Groups rows into pages; a row is never split unless it alone is taller than a page.
 QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double available, double minRowHeight);
 
+// Whether the cue sheets print the cue number readably: larger than their smallest size, or at
+// it inside its box in the row's left column, measured with the font, size and wrapping they
+// draw it with (changes the canvas's font).
+bool CueNumberFits(TPdfCanvas& canvas, const QString& number);
+
 // "14-Dec-2026 at " and the time in the system's long format; SOURCE_DATE_EPOCH, when set, is now.
 QString PrintDate();
 

@@ -189,6 +189,12 @@ void WriteClip(TJsonText& j, const TClipData& c) {
     if (c.AltNumber != 0) j.Int("Alt Number", c.AltNumber);
     if (!c.AltChar.isNull()) j.Int("Alt Char", c.AltChar.unicode());
     if (c.ETA > 0) j.Int("ETA", c.ETA);
+    if (!c.UnreadTags.isEmpty()) {
+        j.BeginArray("Unread Tags");
+        for (const QString& tag : c.UnreadTags)
+            j.Str(nullptr, tag);
+        j.EndArray();
+    }
     j.EndObject();
 }
 
@@ -324,6 +330,12 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.AltNumber = ReadInt<uint8_t>(o, "Alt Number");
     c.AltChar = QChar(ReadInt<uint16_t>(o, "Alt Char"));
     c.ETA = ReadInt<int16_t>(o, "ETA");
+    if (const TJson* tags = Member(o, "Unread Tags"); tags && tags->is_array())
+        for (const TJson& tag : *tags)
+            if (tag.is_string()) {
+                const auto& s = tag.get_ref<const std::string&>();
+                c.UnreadTags.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            }
     return c;
 }
 
