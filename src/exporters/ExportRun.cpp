@@ -65,16 +65,16 @@ QString ReportNameClashText(const TPTSessionData& session, int32_t entry, int32_
 QString ExportSession(TPTSessionData& session, const QString& chosenFolder, const TExportFilter& filter,
                       TExportHost& host) {
     const QString folder = ExportFolderPath(session, chosenFolder);
+    CreateFolder(folder);
 
     TRunScope run(host);
     PrepareExportLists(session, filter);
-    // Refused before anything is written: one character's paperwork would silently replace another's.
+    // Refused before a report is written: one character's paperwork would silently replace another's.
     if (const auto clashes = ReportNameClashes(session);
         !clashes.isEmpty() && TExportSwitches::Read().CharacterFiles)
         throw ELooplineError(QStringLiteral("Cannot export: ") +
                              ReportNameClashText(session, clashes[0].first, clashes[0].second) +
                              QStringLiteral(" Rename one of the characters or actors."));
-    CreateFolder(folder);
     host.Progress(QStringLiteral("Prepared tracks"));
     LetPendingEventsRun();
 

@@ -25,10 +25,10 @@ struct TExportSwitches {
 // entries of ReportNameClashes.
 QString ReportNameClashText(const TPTSessionData& session, int32_t entry, int32_t earlier);
 
-// Prepares the export lists with the filter, creates the session's export folder inside
-// chosenFolder, runs every writer whose switch is on in the fixed order, reporting each step
+// Creates the session's export folder inside chosenFolder, prepares the export lists with
+// the filter, runs every writer whose switch is on in the fixed order, reporting each step
 // to the host, and zips the folder. Returns the export folder. Two characters whose reports
-// would overwrite each other end the run before anything is written. An error ends the run at its
+// would overwrite each other end the run before a report is written. An error ends the run at its
 // step and propagates after the host's closing step; files already written stay.
 QString ExportSession(TPTSessionData& session, const QString& chosenFolder, const TExportFilter& filter,
                       TExportHost& host);

@@ -156,10 +156,14 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     const int widths[] = {110, 230, 220, 110, 100};
     for (int c = 0; c < CheckColText; ++c)
         findinglist->setColumnWidth(c, widths[c]);
-    // A double-click on a code's row opens or closes it; on a finding it shows the finding.
+    // A double-click on a code's row opens or closes it (the view does so only in its first
+    // column); on a finding it shows the finding.
     connect(findinglist, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         const TCheckFinding* f = model->Finding(index);
         if (f && f->Track >= 0) Q_EMIT FindingActivated(f->Track, f->Clip);
+        if (!f && index.column() != 0)
+            findinglist->setExpanded(index.siblingAtColumn(0),
+                                     !findinglist->isExpanded(index.siblingAtColumn(0)));
     });
 
     auto* close = Named(new QPushButton(QStringLiteral("Close"), this), "okbutton");

@@ -1,11 +1,13 @@
 // loopline-cli check and export --strict, run as processes on the example session. The example
 // has one error: an alternate of Owen Price (track 3) ends before it starts.
 #include "common/TestSupport.h"
+#include "importers/SessionTextFixture.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -93,8 +95,129 @@ TEST_F(TCmdCheckTest, StrictExportGoesAheadWithWarnings) {
 
 TEST_F(TCmdCheckTest, HelpDocumentsTheCommandAndExitStatus) {
     const TCliRun r = Cli({"--help"});
-    EXPECT_TRUE(r.Out.contains("loopline-cli check   FILE [--json]"));
+    EXPECT_TRUE(r.Out.contains("loopline-cli check   FILE [--json] [--code CODE[,CODE...]]"));
     EXPECT_TRUE(r.Out.contains("5 the checker found an\n  error (check, export --strict)"));
 }
 
 } // namespace
+
+// ---- the check against the export, run as a supervisor runs them ----
+
+namespace {
+// One session file per case: what check says, and whether export writes the paperwork.
+struct TAgreementCase {
+    const char* name;
+    const char* file;
+    QByteArray content;
+    const char* code; // a finding check must list
+    int checkExit;    // 5 exactly when the export cannot write
+    int exportExit;
+};
+
+QByteArray TextSession(const QList<TFixtureTrack>& tracks) {
+    return SessionText(tracks);
+}
+
+const QString Title230 = QString(230, u'T');
+
+QList<TAgreementCase> AgreementCases() {
+    const TFixtureTrack bob{"Bob [B] {Al}", {ClipRow("Hello", "10:00:10:00", "10:00:12:00")}};
+    return {
+        {"a title of 230 characters", "title.txt",
+         TextSession({{"[PRODINFO]", {ClipRow("Title=" + Title230, "10:00:00:00", "10:00:01:00")}}, bob}),
+         "shortened-file-name", 0, 0},
+        {"a bell in a character name", "bell.txt",
+         TextSession({{"Bob\aBell [B1] {Al}", {ClipRow("Hello", "10:00:10:00", "10:00:12:00")}}}),
+         "control-character", 0, 0},
+        {"unbalanced markup", "oops.txt",
+         TextSession({{"Bob [B] {Al}", {ClipRow("Oops [P3", "10:00:10:00", "10:00:12:00")}}}),
+         "unbalanced-markup", 0, 0},
+        {"two characters whose reports clash", "clash.txt",
+         TextSession({{"Bob? [B] {Al}", {ClipRow("Hello", "10:00:10:00", "10:00:12:00")}},
+                      {"Bob: [C] {Al}", {ClipRow("Hi", "10:00:20:00", "10:00:22:00")}}}),
+         "report-name-clash", 5, 1},
+        {"a backup without a frame rate", "zero.json",
+         R"({"Session Info": {"Session Name": "Zero", "Start TC": "01:00:00:00"}, "Tracks": [{"Track Name":
+            "Bob [B] {Al}", "Clips": [{"Name": "Hi", "Start": "01:00:10:00", "End": "01:00:12:00", "State": true}]}]})",
+         "unusable-frame-rate", 5, 1},
+    };
+}
+} // namespace
+
+TEST_F(TCmdCheckTest, CheckFindsAnErrorExactlyWhenTheExportCannotWrite) {
+    for (const TAgreementCase& c : AgreementCases()) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteFile(tmp.path(), c.file, c.content);
+        const TCliRun check = Cli({"check", file, "--quiet"});
+        EXPECT_EQ(check.Exit, c.checkExit) << check.Out.toStdString() << check.Err.toStdString();
+        EXPECT_TRUE(check.Out.contains(QLatin1String(c.code))) << check.Out.toStdString();
+        const QString out = tmp.path() + "/out-" + c.file;
+        const TCliRun plain = Cli({"export", file, "--out", out, "--quiet"});
+        EXPECT_EQ(plain.Exit, c.exportExit) << plain.Err.toStdString();
+        // --strict refuses exactly what the plain export could not write, and writes nothing then.
+        const QString strictOut = tmp.path() + "/strict-" + c.file;
+        const TCliRun strict = Cli({"export", file, "--out", strictOut, "--quiet", "--strict"});
+        EXPECT_EQ(strict.Exit, c.checkExit) << strict.Err.toStdString();
+        EXPECT_EQ(QDir(strictOut).exists(), c.checkExit == 0);
+    }
+}
+
+TEST_F(TCmdCheckTest, ControlCharactersAreShownAsCodePoints) {
+    const QString file = WriteFile(tmp.path(), "bell.txt", AgreementCases()[1].content);
+    const TCliRun r = Cli({"check", file, "--quiet"});
+    EXPECT_FALSE(r.Out.contains(u'\a'));
+    EXPECT_TRUE(r.Out.contains("Bob<U+0007>Bell (Al)\n")) << r.Out.toStdString();
+    EXPECT_TRUE(
+        r.Out.contains("The character name \"Bob<U+0007>Bell\" contains a control character (U+0007)"))
+        << r.Out.toStdString();
+}
+
+TEST_F(TCmdCheckTest, TheSummaryComesFirstAndCodeLimitsTheList) {
+    TCliRun r = Cli({"check", Example, "--quiet"});
+    const QStringList lines = r.Out.split('\n');
+    // One line per code with findings, errors first, then a blank line before the list.
+    static const QRegularExpression count("^(error  |warning) ([a-z-]+) +([0-9]+)$");
+    qsizetype i = 0;
+    QMap<QString, int> counted;
+    for (; i < lines.size() && count.match(lines[i]).hasMatch(); ++i) {
+        const auto m = count.match(lines[i]);
+        counted[m.captured(2)] = m.captured(3).toInt();
+    }
+    ASSERT_GE(i, 2) << r.Out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("error   end-before-start")) << lines[0].toStdString();
+    EXPECT_EQ(lines[i], "");
+    EXPECT_EQ(counted["end-before-start"], 1);
+    EXPECT_EQ(counted["no-actor"], 1);
+    // The counts are those of the list below.
+    for (auto it = counted.begin(); it != counted.end(); ++it)
+        EXPECT_EQ(r.Out.count(QRegularExpression("\n  (error  |warning) " + it.key() + " ")), it.value())
+            << it.key().toStdString();
+
+    r = Cli({"check", Example, "--quiet", "--code", "no-actor,muted-clip"});
+    EXPECT_EQ(r.Exit, 0) << "the error is not among the codes asked for";
+    EXPECT_FALSE(r.Out.contains("end-before-start"));
+    EXPECT_TRUE(r.Out.contains("  warning no-actor")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.trimmed().endsWith("0 error(s), 2 warning(s)")) << r.Out.toStdString();
+    r = Cli({"check", Example, "--quiet", "--code", "end-before-start", "--json"});
+    EXPECT_EQ(r.Exit, 5);
+    const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    EXPECT_EQ(o["Findings"].toArray().size(), 1);
+    r = Cli({"check", Example, "--code", "no-such-code"});
+    EXPECT_EQ(r.Exit, 64);
+    EXPECT_TRUE(r.Err.contains("--code needs codes the checker gives")) << r.Err.toStdString();
+}
+
+TEST_F(TCmdCheckTest, JsonCountsEveryCode) {
+    const TCliRun r = Cli({"check", Example, "--json", "--quiet"});
+    const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    QMap<QString, int> listed;
+    for (const auto& f : o["Findings"].toArray())
+        ++listed[f.toObject()["Code"].toString()];
+    const QJsonArray summary = o["Summary"].toArray();
+    ASSERT_EQ(summary.size(), listed.size());
+    EXPECT_EQ(summary[0].toObject()["Code"].toString(), "end-before-start");
+    EXPECT_EQ(summary[0].toObject()["Severity"].toString(), "error");
+    for (const auto& s : summary)
+        EXPECT_EQ(s.toObject()["Count"].toInt(), listed[s.toObject()["Code"].toString()])
+            << s.toObject()["Code"].toString().toStdString();
+}
