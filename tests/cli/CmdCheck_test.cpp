@@ -221,3 +221,38 @@ TEST_F(TCmdCheckTest, JsonCountsEveryCode) {
         EXPECT_EQ(s.toObject()["Count"].toInt(), listed[s.toObject()["Code"].toString()])
             << s.toObject()["Code"].toString().toStdString();
 }
+
+// The findings on the real sessions of the test data, each looked at: the first cues of a
+// session starting at its start get no streamer; the muted clips are muted in the exports; the
+// overlaps of RegionPosLimits are real. Nothing else is found.
+TEST_F(TCmdCheckTest, FindingsOnTheRealSessions) {
+    const QString data = QStringLiteral(LOOPLINE_SOURCE_DIR "/tests/data/third_party/");
+    const struct {
+        const char* file;
+        QMap<QString, int> counts;
+    } cases[] = {
+        {"ptx/DurationDetectTest.ptx", {}},
+        {"ptx/MetadataFields.ptx", {}},
+        {"ptx/RegionPosLimits.ptx", {{"overlapping-cues", 2}, {"no-streamer", 2}}},
+        {"ptx/RegionTest.ptx", {{"no-streamer", 3}}},
+        {"ptx/TempoTimeKeySig.ptx", {{"no-streamer", 2}}},
+        {"ptx/TestPTX.ptx", {{"no-streamer", 2}}},
+        {"ptx/Untitled32.ptx", {}},
+        {"ptx/big_duration_mess.ptx", {}},
+        {"sessioninfo/SessionText_ExtendedChars_UTF8Format_PT2023.3.txt", {}},
+        {"sessioninfo/SessionText_FPPFinal_23-976fps_DefaultExportOptions_PT2020.3.txt",
+         {{"no-streamer", 11}, {"muted-clip", 166}}},
+        {"sessioninfo/SessionText_NewLinesAndTabs_DefaultExportOptions_PT2023.6.txt", {}},
+        {"sessioninfo/SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt",
+         {{"muted-clip", 1}}},
+        {"sessioninfo/SessionText_MarkerRulersAndTrackMarkers_PT2023.12.txt", {}},
+    };
+    for (const auto& c : cases) {
+        const TCliRun r = Cli({"check", data + c.file, "--json", "--quiet"});
+        EXPECT_EQ(r.Exit, 0) << c.file;
+        QMap<QString, int> counts;
+        for (const auto& s : QJsonDocument::fromJson(r.Out.toUtf8()).object()["Summary"].toArray())
+            counts[s.toObject()["Code"].toString()] = s.toObject()["Count"].toInt();
+        EXPECT_EQ(counts, c.counts) << c.file;
+    }
+}
