@@ -5,7 +5,9 @@
 #include "ExportRun.h"
 #include "OrnPrefs.h"
 #include "PdfCanvas.h"
+#include "StringUtils.h"
 #include "Timecode.h"
+#include "XlsxWorkbook.h"
 
 #include <QHash>
 #include <algorithm>
@@ -20,6 +22,7 @@ const QList<TCheckCode> Codes = {
     {"before-session-start", TCheckSeverity::Error, "a cue starts before the session"},
     {"report-name-clash", TCheckSeverity::Error, "two characters' reports get one file name"},
     {"unusable-frame-rate", TCheckSeverity::Error, "the MIDI files or the backup need a frame rate"},
+    {"text-too-long-for-workbook", TCheckSeverity::Error, "a text longer than a workbook cell holds"},
     {"empty-text", TCheckSeverity::Warning, "a cue without text"},
     {"overlapping-cues", TCheckSeverity::Warning, "cues of one character overlap"},
     {"no-streamer", TCheckSeverity::Warning, "the MIDI files give a cue no streamer"},
@@ -209,6 +212,7 @@ struct TChecker {
     void MidiTiming(int32_t entry);
     void Fonts(int32_t entry, TFontCoverage& fonts);
     void Markup(int32_t entry);
+    void WorkbookCells();
     void Clashes(const QStringList& keys, bool tags);
 };
 
@@ -497,6 +501,84 @@ void TChecker::Markup(int32_t entry) {
     }
 }
 
+// The texts the workbooks put in cells, alone or after a label, as the spreadsheet writer
+// composes them; a workbook refuses a cell of more characters than it holds.
+void TChecker::WorkbookCells() {
+    const TPrefs& p = Prefs();
+    const bool music = p.ExportMusicExcelFile.Value() || p.ExportSortedMusicExcelFile.Value();
+    const bool adr = p.ExportADRExcelFile.Value() || p.ExportIndividualExcelADR.Value();
+    if (!music && !adr) return;
+    auto tooLong = [](qsizetype label, const QString& text) {
+        return text.size() + label > TXlsxWorkbook::MaxCellCharacters &&
+               QStringView(text).toUcs4().size() + label > TXlsxWorkbook::MaxCellCharacters;
+    };
+    const QString text = QStringLiteral(
+        "The %1 has %2 characters; a workbook cell holds at most %3, so the Excel files cannot be "
+        "written.");
+    auto add = [&](int32_t entry, const TClipData* cue, const char* what, const QString& value) {
+        Add(entry, "text-too-long-for-workbook", cue,
+            text.arg(QLatin1String(what))
+                .arg(QStringView(value).toUcs4().size())
+                .arg(TXlsxWorkbook::MaxCellCharacters));
+    };
+    const TSessionData& i = session.Info;
+    const struct {
+        const char* label;
+        const QString& value;
+        const char* what;
+    } heading[] = {{"Title: ", i.Title, "title"},
+                   {"Episode: ", i.Episode, "episode"},
+                   {"Reel: ", i.Reel, "reel"},
+                   {"Cut: ", i.Cut, "cut"},
+                   {"Version: ", i.Version, "version"},
+                   {"Director: ", i.Director, "director"},
+                   {"Supervisor: ", i.Supervisor, "supervisor"},
+                   {"Notes: ", i.Note, "session note"},
+                   {"", p.BrandingText.Value(), "branding text"}};
+    for (const auto& h : heading)
+        if (tooLong(qstrlen(h.label), h.value)) add(-1, nullptr, h.what, h.value);
+    for (int32_t entry = 0; entry < session.ExportTracks.size(); ++entry) {
+        const TExportTrack& e = session.ExportTracks[entry];
+        // The head of the character's section.
+        const bool heads = !p.HideSectionTrackName.Value();
+        const struct {
+            const char* label;
+            const QString& value;
+            const char* what;
+            bool written;
+        } head[] = {{"Character Name:\t", e.Character, "character name", heads && e.IsADRTrack},
+                    {"Character Code:\t", e.Tag, "tag", heads && e.IsADRTrack},
+                    {"Actor Name:\t", e.Actor, "actor name", heads && e.IsADRTrack},
+                    {"Track Name:\t", e.Name, "track name", heads && !e.IsADRTrack},
+                    {"Comments:\t", e.Comment, "track comment",
+                     !p.HideSectionTrackComments.Value() && !e.IsADRTrack}};
+        for (const auto& h : head)
+            if (h.written && tooLong(qstrlen(h.label), h.value)) add(entry, nullptr, h.what, h.value);
+        // The summary's row of the character.
+        for (const QString* v : {&e.Character, &e.Tag, &e.Actor})
+            if (p.ExportADRExcelFile.Value() && tooLong(0, *v))
+                add(entry, nullptr, "character's name, tag or actor", *v);
+        // A cue's row; the lists in timecode order name its character (or track).
+        const bool trackColumn = p.ExportADRExcelFile.Value() || p.ExportSortedMusicExcelFile.Value();
+        for (const TClipData& c : e.Clips) {
+            const QString name = p.RemoveCommonSuffixes.Value() ? RemoveCommonSuffixes(c.Name) : c.Name;
+            const struct {
+                const QString& value;
+                const char* what;
+                bool written;
+            } cells[] = {{name, "cue's text", true},
+                         {c.Note, "cue's note", adr},
+                         {c.Flag, "cue's flag", adr},
+                         {c.ReasonText, "cue's reasons", adr},
+                         {c.Scene, "cue's scene", adr},
+                         {c.CueNumber, "cue number", adr},
+                         {c.Character.isEmpty() ? c.TrackName : c.Character, "cue's character", trackColumn}};
+            for (const auto& cell : cells)
+                if (cell.written && tooLong(0, cell.value)) add(entry, &c, cell.what, cell.value);
+        }
+    }
+}
+
 // The clashes the model found on loading, told on the first export entry involved, with
 // every track involved.
 void TChecker::Clashes(const QStringList& keys, bool tags) {
@@ -554,6 +636,7 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
     }
     c.CueNumbers();
     c.ReportNames();
+    c.WorkbookCells();
     c.Clashes(session.TagClashes, true);
     c.Clashes(session.CharacterClashes, false);
 

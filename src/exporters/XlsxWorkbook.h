@@ -28,8 +28,9 @@ class TXlsxWorkbook {
     // Starts the next row; the cells that follow go into it from the first column on.
     void AddRow();
     // A text cell, in the default font or at fontPoints; an empty text in the default font leaves
-    // the cell empty, as Excel stores it.
+    // the cell empty, as Excel stores it. A text of more than MaxCellCharacters is an error.
     void AddText(const QString& text, double fontPoints = 0);
+    static constexpr qsizetype MaxCellCharacters = 32767; // Unicode characters: Excel's limit
     void AddNumber(double value);
     // Of the cell added last.
     void SetColumnWidth(double pixels);

@@ -230,6 +230,20 @@ const TCase Cases[] = {
     {"cue numbers equal but for letter case",
      [](TPTSessionData& s) { Walla(s).Clips[0].CustomCue = "jn002"; }, "cue-number-case",
      TCheckSeverity::Warning, "jn002", "differs only in letter case from JN002 (JOHN at"},
+    {"a cue text longer than a workbook cell holds",
+     [](TPTSessionData& s) { Walla(s).Clips[0].Name = QString(40000, u'x'); }, "text-too-long-for-workbook",
+     TCheckSeverity::Error, "001", "The cue's text has 40000 characters", true},
+    {"a cue text as long as a workbook cell holds",
+     [](TPTSessionData& s) {
+         Walla(s).Clips[0].Name = QString(32767, u'x');
+         SwitchPdfsOff(); // quicker
+     },
+     "", TCheckSeverity::Warning, ""},
+    {"a session note too long for its cell with its label",
+     [](TPTSessionData& s) { s.Info.Note = QString(32767 - 7 + 1, u'n'); }, "text-too-long-for-workbook",
+     TCheckSeverity::Error, nullptr, "The session note has 32761 characters", true, true},
+    {"a session note that fits its cell with its label",
+     [](TPTSessionData& s) { s.Info.Note = QString(32767 - 7, u'n'); }, "", TCheckSeverity::Warning, ""},
     {"no usable frame rate", [](TPTSessionData& s) { s.Info.FrameRate = 0; }, "unusable-frame-rate",
      TCheckSeverity::Error, nullptr, "the MIDI files and the backup cannot be written", true, true},
     {"no usable frame rate without MIDI files or backup",
