@@ -70,17 +70,18 @@ char16_t FirstUnusable(const QString& s) {
 // The characters of a text the bundled report fonts cannot draw, each once, in order.
 class TFontCoverage {
   public:
-    QList<char32_t> Missing(const QString& text) {
+    QList<char32_t> Missing(std::initializer_list<QStringView> texts) {
         QList<char32_t> missing;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char32_t c = text[i].unicode();
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                ++i;
+        for (const QStringView text : texts)
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t c = text[i].unicode();
+                if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                    ++i;
+                }
+                if (c < 0x20 || c == 0x7F || CanDraw(c) || missing.contains(c)) continue;
+                missing.append(c);
             }
-            if (c < 0x20 || c == 0x7F || CanDraw(c) || missing.contains(c)) continue;
-            missing.append(c);
-        }
         return missing;
     }
 
@@ -268,7 +269,7 @@ void TChecker::SessionFindings(TFontCoverage& fonts) {
         if (const QString text = ControlCharacterText(f.what, f.value); f.named && !text.isEmpty())
             Add(-1, "control-character", nullptr, text);
         if (!on.Pdf || !f.printed) continue;
-        if (const auto missing = fonts.Missing(f.value); !missing.isEmpty())
+        if (const auto missing = fonts.Missing({f.value}); !missing.isEmpty())
             Add(-1, "unprintable-character", nullptr,
                 QStringLiteral(
                     "The %1 has characters the report fonts cannot draw: %2; the PDFs show them in "
@@ -299,11 +300,18 @@ void TChecker::CueTimes(int32_t entry, TPdfCanvas* canvas) {
     }
 }
 
+// A hash of the number that letter case does not change.
+size_t FoldedHash(const QString& number) {
+    size_t h = 0;
+    for (const QChar c : number)
+        h = h * 31 + c.toCaseFolded().unicode();
+    return h;
+}
+
 // Equal numbers, and numbers equal but for letter case, each told on every later use.
 void TChecker::CueNumbers() {
     struct TNumber {
         size_t hash; // of the case-folded number
-        QString folded;
         const QString* number;
         int32_t entry;
         qsizetype cue;
@@ -313,21 +321,20 @@ void TChecker::CueNumbers() {
         const TExportTrack& e = session.ExportTracks[i];
         for (qsizetype j = 0; j < e.Clips.size(); ++j) {
             const QString& n = e.Clips[j].CueNumber;
-            if (n.isEmpty()) continue;
-            QString folded = n.toCaseFolded();
-            const size_t hash = qHash(folded);
-            numbers.push_back({hash, std::move(folded), &n, i, j});
+            if (!n.isEmpty()) numbers.push_back({FoldedHash(n), &n, i, j});
         }
     }
-    // Equal numbers end up next to each other in export order; the hash spares most string compares.
+    // Numbers equal but for case end up next to each other in export order; the hash spares most
+    // string compares.
     std::stable_sort(numbers.begin(), numbers.end(), [](const TNumber& a, const TNumber& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.folded < b.folded;
+        return a.hash != b.hash ? a.hash < b.hash : a.number->compare(*b.number, Qt::CaseInsensitive) < 0;
     });
     size_t first = 0;              // of the run of numbers equal but for case
     std::vector<size_t> spellings; // the first of each spelling in the run
     for (size_t k = 0; k < numbers.size(); ++k) {
         const TNumber& n = numbers[k];
-        if (k == 0 || n.hash != numbers[first].hash || n.folded != numbers[first].folded) {
+        if (k == 0 || n.hash != numbers[first].hash ||
+            n.number->compare(*numbers[first].number, Qt::CaseInsensitive) != 0) {
             first = k;
             spellings = {k};
             continue;
@@ -471,15 +478,15 @@ void TChecker::Fonts(int32_t entry, TFontCoverage& fonts) {
     const QString what = QStringLiteral(
         "%1 characters the report fonts cannot draw: %2; the PDFs show them in another font of the "
         "system, or not at all.");
-    const QString names = e.Character + e.Actor + (on.MasterPdf ? e.Tag : QString());
-    if (const auto missing = fonts.Missing(names); !missing.isEmpty())
+    if (const auto missing = fonts.Missing({e.Character, e.Actor, on.MasterPdf ? e.Tag : QString()});
+        !missing.isEmpty())
         Add(entry, "unprintable-character", nullptr,
             what.arg(QStringLiteral("The character or actor name has"), MissingGlyphsText(missing)));
     for (const TClipData& c : e.Clips) {
         // Every text of the cue the sheets print.
-        const QString texts =
-            c.Name + c.Note + c.Flag + c.Scene + c.SceneDescription + c.ReasonText + c.Marker;
-        if (const auto missing = fonts.Missing(texts); !missing.isEmpty())
+        if (const auto missing =
+                fonts.Missing({c.Name, c.Note, c.Flag, c.Scene, c.SceneDescription, c.ReasonText, c.Marker});
+            !missing.isEmpty())
             Add(entry, "unprintable-character", &c,
                 what.arg(QStringLiteral("The cue's text has"), MissingGlyphsText(missing)));
     }
@@ -521,6 +528,10 @@ void TChecker::WorkbookCells() {
                 .arg(QStringView(value).toUcs4().size())
                 .arg(TXlsxWorkbook::MaxCellCharacters));
     };
+    const bool summary = p.ExportADRExcelFile.Value();
+    const bool trackColumn = summary || p.ExportSortedMusicExcelFile.Value();
+    const bool heads = !p.HideSectionTrackName.Value(), comments = !p.HideSectionTrackComments.Value();
+    const bool removeSuffixes = p.RemoveCommonSuffixes.Value();
     const TSessionData& i = session.Info;
     const struct {
         const char* label;
@@ -540,7 +551,6 @@ void TChecker::WorkbookCells() {
     for (int32_t entry = 0; entry < session.ExportTracks.size(); ++entry) {
         const TExportTrack& e = session.ExportTracks[entry];
         // The head of the character's section.
-        const bool heads = !p.HideSectionTrackName.Value();
         const struct {
             const char* label;
             const QString& value;
@@ -550,18 +560,15 @@ void TChecker::WorkbookCells() {
                     {"Character Code:\t", e.Tag, "tag", heads && e.IsADRTrack},
                     {"Actor Name:\t", e.Actor, "actor name", heads && e.IsADRTrack},
                     {"Track Name:\t", e.Name, "track name", heads && !e.IsADRTrack},
-                    {"Comments:\t", e.Comment, "track comment",
-                     !p.HideSectionTrackComments.Value() && !e.IsADRTrack}};
+                    {"Comments:\t", e.Comment, "track comment", comments && !e.IsADRTrack}};
         for (const auto& h : head)
             if (h.written && tooLong(qstrlen(h.label), h.value)) add(entry, nullptr, h.what, h.value);
         // The summary's row of the character.
         for (const QString* v : {&e.Character, &e.Tag, &e.Actor})
-            if (p.ExportADRExcelFile.Value() && tooLong(0, *v))
-                add(entry, nullptr, "character's name, tag or actor", *v);
+            if (summary && tooLong(0, *v)) add(entry, nullptr, "character's name, tag or actor", *v);
         // A cue's row; the lists in timecode order name its character (or track).
-        const bool trackColumn = p.ExportADRExcelFile.Value() || p.ExportSortedMusicExcelFile.Value();
         for (const TClipData& c : e.Clips) {
-            const QString name = p.RemoveCommonSuffixes.Value() ? RemoveCommonSuffixes(c.Name) : c.Name;
+            const QString name = removeSuffixes ? RemoveCommonSuffixes(c.Name) : c.Name;
             const struct {
                 const QString& value;
                 const char* what;
