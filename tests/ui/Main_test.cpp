@@ -73,7 +73,8 @@ TEST_F(TMainFormTest, CommandsCarryTheirTextsShortcutsAndHints) {
     EXPECT_EQ(Main().actnSelectionNotHeld->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
     EXPECT_EQ(Main().actnFileExport->toolTip(),
               QString("Export the selected tracks using options set in Preferences"));
-    EXPECT_EQ(Main().ExportButton->text(), QString("&Export..."));
+    // The mnemonic is the menu's; the button shows the text without it.
+    EXPECT_EQ(Main().ExportButton->text(), QString("Export..."));
     EXPECT_EQ(Main().ExportButton->accessibleName(), QString("Export..."));
     EXPECT_EQ(Main().findChild<QTableView*>("TrackGrid"), Main().TrackGrid);
     EXPECT_EQ(Main().findChild<QLabel*>("statuslabel"), Main().statuslabel);
@@ -463,7 +464,7 @@ class TUrlCatcher : public QObject {
 TEST_F(TMainFormTest, VersionButtonOpensTheProductPage) {
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "Open");
-    Main().ProductPage = "https://loopline.example/";
+    Main().SetProductPage("https://loopline.example/");
     QTest::mouseClick(Main().VersionButton, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl("https://loopline.example/")});
