@@ -80,7 +80,8 @@ class TReasonsList : public QListWidget {
         QListWidget::resizeEvent(event);
         const QSize room = viewport()->size();
         const int rowHeight = std::max(fontMetrics().height() + 4, room.height() / (ReasonCount / 2));
-        setGridSize(QSize(room.width() / 2, rowHeight));
+        // A pixel to spare, or the flow wraps into a third column.
+        setGridSize(QSize((room.width() - 1) / 2, rowHeight));
     }
 };
 } // namespace
@@ -118,6 +119,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     ReasonsListbox->setFlow(QListView::TopToBottom);
     ReasonsListbox->setWrapping(true);
     ReasonsListbox->setResizeMode(QListView::Adjust);
+    ReasonsListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TabLeavesView(ReasonsListbox);
     for (int n = 1; n <= ReasonCount; ++n) {
         auto* item = new QListWidgetItem(ReasonsListbox);

@@ -35,6 +35,12 @@ QTableView:focus, QListView:focus { border-color: #FFD700; }
 QHeaderView { background: #505050; }
 QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
                        padding: 2px; }
+QMenuBar { background: #3F3F3F; color: #F5F5F5; }
+QMenuBar::item:selected, QMenu::item:selected { background: #5B9BD5; color: #000000; }
+QMenu { background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; }
+QMenu::item { padding: 3px 20px; }
+QMenu::item:disabled { color: #8A8A8A; }
+QMenu::separator { height: 1px; background: #5A5A5A; margin: 3px 6px; }
 QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
               padding: 3px 8px; }
 QPushButton:focus { border: 2px solid #FFD700; padding: 2px 7px; }

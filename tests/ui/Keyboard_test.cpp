@@ -501,7 +501,7 @@ TEST_F(Keyboard, ReasonsShowWholeInTwoColumnsOfTen) {
         const QRect r = list->visualItemRect(item);
         SCOPED_TRACE(item->text().toStdString());
         EXPECT_TRUE(room.contains(r));
-        EXPECT_EQ(r.left() >= room.width() / 2, n >= ReasonCount / 2); // ten on the left, ten on the right
+        EXPECT_EQ(r.left() > room.width() / 4, n >= ReasonCount / 2); // ten on the left, ten on the right
         EXPECT_GE(r.width(), list->fontMetrics().horizontalAdvance(item->text()) + indicator + 8);
     }
 }

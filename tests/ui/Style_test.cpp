@@ -93,6 +93,9 @@ TEST_F(StyleSheet, EveryStateIndicatorStandsOutByThreeToOne) {
         {"QListView", "selection-background-color", "QListView", "background"},
         {"QComboBox QAbstractItemView", "selection-background-color", "QComboBox QAbstractItemView",
          "background"},
+        // The entry of the menu bar or a menu that Return would choose.
+        {"QMenuBar::item:selected", "background", "QMenuBar", "background"},
+        {"QMenu::item:selected", "background", "QMenu", "background"},
         // The selected tab's underline against the tab and against an unselected tab's.
         {"QTabBar::tab:selected", "border-bottom-color", "QTabBar::tab:selected", "background"},
         {"QTabBar::tab:selected", "border-bottom-color", "QTabBar::tab", "border-bottom-color"},
