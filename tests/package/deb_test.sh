@@ -42,6 +42,9 @@ grep -q '^License: OFL-1.1$' "$doc/copyright" || fail "copyright file without th
 # A new version needs its changelog entry.
 [[ "$(gunzip -c "$doc/changelog.gz")" == "loopline ($version) "* ]] || fail "the changelog's newest entry is not $version"
 
+# apt can install it here: every dependency resolves.
+apt-get install --simulate "$deb" >"$out/apt.log" 2>&1 || { cat "$out/apt.log"; fail "apt cannot install it"; }
+
 # lintian: no error; its warnings are listed.
 lintian_out=$(lintian --fail-on error "$deb" 2>&1) || { echo "$lintian_out"; fail "lintian reports an error"; }
 echo "== lintian:"
