@@ -2,7 +2,8 @@
 """The macOS bundle's files, read on any platform: the Info.plist as CMake filled it in, the
 entitlements and the icon.
 
-Environment: LOOPLINE_SOURCE_DIR, LOOPLINE_BUILD_DIR, LOOPLINE_VERSION (the project version).
+Environment: LOOPLINE_SOURCE_DIR, LOOPLINE_BUILD_DIR, LOOPLINE_VERSION (the project version),
+LOOPLINE_APP (the built application).
 """
 import os
 import plistlib
@@ -13,6 +14,7 @@ import unittest
 SOURCE = os.environ["LOOPLINE_SOURCE_DIR"]
 BUILD = os.environ["LOOPLINE_BUILD_DIR"]
 VERSION = os.environ["LOOPLINE_VERSION"]
+APP = os.environ["LOOPLINE_APP"]
 MACOS = os.path.join(SOURCE, "packaging", "macos")
 
 # System type identifiers of the files Loopline opens, by extension.
@@ -56,7 +58,7 @@ class InfoPlist(unittest.TestCase):
 
     def test_keys(self):
         p = self.plist
-        for key, value in [("CFBundleExecutable", "loopline"), ("CFBundleName", "Loopline"),
+        for key, value in [("CFBundleExecutable", os.path.basename(APP)), ("CFBundleName", "Loopline"),
                            ("CFBundlePackageType", "APPL"), ("CFBundleInfoDictionaryVersion", "6.0"),
                            ("CFBundleVersion", VERSION), ("CFBundleShortVersionString", VERSION),
                            ("NSHighResolutionCapable", True), ("NSPrincipalClass", "NSApplication")]:
