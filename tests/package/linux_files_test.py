@@ -109,6 +109,13 @@ class CliManualPage(unittest.TestCase):
         listed = "\n".join(self.sections["OPTIONS"])
         self.assertEqual(set(re.findall(r"^\.(?:B|BI|BR) (--[a-z-]+)", listed, flags=re.M)), options)
 
+    def test_lists_every_column_type_of_the_help(self):
+        listed = re.search(r"\(((?:[A-Z][A-Z-]*, )+[A-Z][A-Z-]*) or -\)", self.help)
+        self.assertIsNotNone(listed)
+        types = listed.group(1).split(", ")
+        page = " ".join(self.page.split())
+        self.assertIn(", ".join(types) + " or", page)
+
     def test_lists_every_exit_status_of_the_help(self):
         statuses = set(re.findall(r"(?:^|[:;]\s*)(\d+) ", self.help[self.help.index("exit status:"):], flags=re.M))
         self.assertIn("64", statuses)
