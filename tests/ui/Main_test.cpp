@@ -83,6 +83,14 @@ TEST_F(TMainFormTest, CommandsCarryTheirTextsShortcutsAndHints) {
     EXPECT_EQ(Main().size(), QSize(1100, 700));
 }
 
+TEST_F(TMainFormTest, TitleShowsTheVersionTheCliPrints) {
+    // One number everywhere: the project version, which the packages carry too.
+    const TCliRun cli = RunCli({"--version"});
+    ASSERT_EQ(cli.Exit, 0);
+    EXPECT_EQ(cli.Out, "loopline-cli " LOOPLINE_VERSION "\n");
+    EXPECT_EQ(Main().windowTitle(), "Loopline : Version " LOOPLINE_VERSION);
+}
+
 TEST_F(TMainFormTest, GridShowsTheTracks) {
     Main().OpenSessionFile(ExampleSession);
     for (int c = 0; c < TrackColumnCount; ++c)
