@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeView>
@@ -132,14 +133,12 @@ QVariant TCheckFindingsModel::headerData(int section, Qt::Orientation orientatio
 }
 
 TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
-    setObjectName(QStringLiteral("checkform"));
-    setWindowTitle(QStringLiteral("Check"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "checkform", QStringLiteral("Check"));
     setSizeGripEnabled(true);
     resize(1100, 360);
     setMinimumSize(400, 175);
 
-    summarylabel = Named(new QLabel(this), "summarylabel", QStringLiteral("Findings"));
+    summarylabel = ValueLabel(new QLabel(this), "summarylabel", QStringLiteral("Findings"));
     QFont bold = summarylabel->font();
     bold.setBold(true);
     summarylabel->setFont(bold);
@@ -148,6 +147,7 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     findinglist = Named(new QTreeView(this), "findinglist", QStringLiteral("Findings"));
     findinglist->setModel(model);
     findinglist->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabLeavesView(findinglist);
     findinglist->setSelectionBehavior(QAbstractItemView::SelectRows);
     findinglist->setSelectionMode(QAbstractItemView::SingleSelection);
     findinglist->setWordWrap(false);
@@ -156,15 +156,11 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     const int widths[] = {110, 230, 220, 110, 100};
     for (int c = 0; c < CheckColText; ++c)
         findinglist->setColumnWidth(c, widths[c]);
-    // A double-click on a code's row opens or closes it (the view does so only in its first
-    // column); on a finding it shows the finding.
-    connect(findinglist, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        const TCheckFinding* f = model->Finding(index);
-        if (f && f->Track >= 0) Q_EMIT FindingActivated(f->Track, f->Clip);
-        if (!f && index.column() != 0)
-            findinglist->setExpanded(index.siblingAtColumn(0),
-                                     !findinglist->isExpanded(index.siblingAtColumn(0)));
-    });
+    // A double-click (or Return) on a code's row opens or closes it, in any column; on a
+    // finding it shows the finding.
+    findinglist->setExpandsOnDoubleClick(false);
+    connect(findinglist, &QTreeView::doubleClicked, this, &TCheckForm::ActivateFinding);
+    findinglist->installEventFilter(this);
 
     auto* close = Named(new QPushButton(QStringLiteral("Close"), this), "okbutton");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -173,6 +169,29 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     layout->addWidget(summarylabel);
     layout->addWidget(findinglist, 1);
     layout->addWidget(close, 0, Qt::AlignRight);
+    SetTabOrderByLayout(this);
+}
+
+void TCheckForm::ActivateFinding(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    if (const TCheckFinding* f = model->Finding(index)) {
+        if (f->Track >= 0) Q_EMIT FindingActivated(f->Track, f->Clip);
+        return;
+    }
+    const QModelIndex code = index.siblingAtColumn(0);
+    findinglist->setExpanded(code, !findinglist->isExpanded(code));
+}
+
+bool TCheckForm::eventFilter(QObject* watched, QEvent* event) {
+    // Return on a finding does what a double-click does, on every platform.
+    if (watched == findinglist && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ActivateFinding(findinglist->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCheckForm::ShowFindings(const QList<TCheckFinding>& findings) {
@@ -180,5 +199,4 @@ void TCheckForm::ShowFindings(const QList<TCheckFinding>& findings) {
     if (findings.size() <= CheckExpandedFindings) findinglist->expandAll();
     summarylabel->setText(findings.isEmpty() ? QStringLiteral("No problems found")
                                              : CheckSummaryText(findings));
-    summarylabel->setAccessibleName(summarylabel->text());
 }

@@ -72,6 +72,10 @@ class TCheckForm : public QDialog {
     QLabel* summarylabel;
     QTreeView* findinglist;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void ActivateFinding(const QModelIndex& index);
     TCheckFindingsModel* model;
 };
