@@ -814,3 +814,55 @@ uint8_t RestoreJSONBackup(TPTSessionData& session, const QString& path) {
         throw ELooplineError(QStringLiteral("%1: cannot read the backup: %2").arg(path, file.errorString()));
     return RestoreJSONBackupData(session, data, path);
 }
+
+namespace {
+// Follows the document only as far as "Session Info" / "Session Name".
+struct TSessionNameFinder : nlohmann::json_sax<TJson> {
+    QString name;
+    int depth = 0;
+    bool inInfo = false; // inside the top-level "Session Info" object
+    std::string lastKey;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool string(string_t& v) override {
+        if (!inInfo || depth != 2 || lastKey != "Session Name") return true;
+        name = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        return false; // found: read no further
+    }
+    bool start_object(std::size_t) override {
+        inInfo = inInfo || (depth == 1 && lastKey == "Session Info");
+        ++depth;
+        return true;
+    }
+    bool key(string_t& k) override {
+        lastKey = k;
+        return true;
+    }
+    bool end_object() override {
+        if (--depth == 1 && inInfo) return false; // "Session Info" without a name
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        ++depth;
+        return true;
+    }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+} // namespace
+
+QString BackupSessionName(const QByteArray& data) {
+    TSessionNameFinder finder;
+    TJson::sax_parse(data.cbegin(), data.cend(), &finder);
+    return finder.name;
+}

@@ -48,3 +48,7 @@ uint8_t RestoreJSONBackup(TPTSessionData& session, const QString& path);
 
 // The same from a document already in memory; fileName only names it in messages.
 uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, const QString& fileName);
+
+// The "Session Name" of a backup's "Session Info", read without restoring it; empty when the
+// text holds none or breaks off before it.
+QString BackupSessionName(const QByteArray& data);

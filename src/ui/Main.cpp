@@ -17,6 +17,7 @@
 #include "LooplineError.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
+#include "Recovery.h"
 #include "TrackGrid.h"
 #include "VersionCheck.h"
 #include "Widgets.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -180,6 +182,7 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     // Rows stay where they are after an edit; only a header click re-sorts.
     sortModel->setDynamicSortFilter(false);
 
+    recovery = new TRecoveryKeeper(session, RecoveryFolder(), this);
     CreateActions();
     CreateControls();
     SubscribeToModel();
@@ -510,7 +513,13 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::SubscribeToModel() {
-    session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
+    session.OnModificationChanged = [this](bool modified) {
+        editedlabel->setVisible(modified);
+        if (modified)
+            recovery->NoteChange();
+        else
+            recovery->Discard();
+    };
     session.OnTotalsChanged = [this] {
         UpdateTotals();
         UpdateActions();
@@ -599,6 +608,7 @@ void TMainForm::UpdateActions() {
 
 void TMainForm::LockControls() {
     locked = true;
+    recovery->Hold(true);
     UpdateActions();
     for (QWidget* w : {static_cast<QWidget*>(ScenesButton), static_cast<QWidget*>(PTControlButton),
                        static_cast<QWidget*>(ClipsCuesButton), static_cast<QWidget*>(TrackGrid)})
@@ -607,6 +617,7 @@ void TMainForm::LockControls() {
 
 void TMainForm::UnlockControls() {
     locked = false;
+    recovery->Hold(false);
     ScenesButton->setEnabled(true);
     TrackGrid->setEnabled(true);
     ClipsCuesButton->setEnabled(cuesForm);
@@ -624,6 +635,8 @@ void TMainForm::ProductionEdited() {
     i.Reel = reeledit->text();
     i.Cut = cutedit->text();
     i.Version = versionedit->text();
+    // Part of the recovery file when there are other unsaved edits.
+    recovery->NoteChange();
 }
 
 void TMainForm::UpdateTotals() {
@@ -702,14 +715,16 @@ void TMainForm::RefreshSessionView() {
     UpdateActions();
 }
 
-void TMainForm::OpenSessionFile(const QString& path) {
+bool TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
+    bool opened = false;
     try {
         if (ext == u".json") {
             const uint8_t result = RestoreJSONBackup(session, path);
+            opened = result == 1;
             if (preferencesForm) preferencesForm->LoadReasonEdits();
             if (result == 1) {
                 const TStatus s = RestoreStatus(int(session.Problems.size()));
@@ -722,6 +737,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
         } else {
             TGuiLoadHost host(this, importExcelForm);
             const uint8_t result = LoadFile(session, path, ext, &host, &failure);
+            opened = result == 1;
             const TStatus s = LoadStatus(result, int(session.Problems.size()));
             ShowStatus(s.Text, s.Suffix);
         }
@@ -739,6 +755,35 @@ void TMainForm::OpenSessionFile(const QString& path) {
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
+    return opened;
+}
+
+bool TMainForm::OfferRecovery() {
+    for (TLeftRecovery& left : LeftRecoveries(RecoveryFolder())) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Loopline"), RecoveryQuestion(left),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("RecoveryBox"));
+        QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        restore->setObjectName(QStringLiteral("RestoreButton"));
+        discard->setObjectName(QStringLiteral("DiscardButton"));
+        later->setObjectName(QStringLiteral("LaterButton"));
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            QFile::remove(left.File.Path);
+        } else if (box.clickedButton() == restore && OpenSessionFile(left.File.Path)) {
+            // The edits are still unsaved: the close question asks, and this window keeps
+            // them in the same file from now on.
+            data.History->MarkUnsaved();
+            recovery->Adopt(std::move(left.File));
+            return true;
+        }
+        // Later (or a file that could not be restored): offered again at the next start.
+    }
+    return false;
 }
 
 void TMainForm::actnFileOpenExecute() {
@@ -907,6 +952,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!session.Modified) {
+        recovery->Discard();
+        recovery->WaitForWrite();
         event->accept();
         return;
     }
@@ -930,6 +977,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         break;
     default:
         break;
+    }
+    if (close) {
+        // The edits are saved or given up: no recovery file stays, not even one being written.
+        recovery->Discard();
+        recovery->WaitForWrite();
     }
     close ? event->accept() : event->ignore();
 }

@@ -880,6 +880,27 @@ TEST_F(BackupTest, OlderBackupsRestoreAsBefore) {
     }
 }
 
+TEST_F(BackupTest, SessionNameIsReadWithoutRestoring) {
+    FillSession(session);
+    const QByteArray whole = JSONBackupText(session);
+    struct TCase {
+        QByteArray text;
+        const char* name;
+    } cases[] = {
+        {whole, "Night Run"},
+        {whole.left(whole.indexOf("\"Scenes\"")), "Night Run"}, // the rest need not be there
+        {R"({"Tracks": [{"Session Name": "not this"}], "Session Info": {"Title": "T", "Session Name": "Late"}})",
+         "Late"},
+        {R"({"Session Info": {"Title": {"Session Name": "nested"}}, "Session Name": "top"})", ""},
+        {R"({"Session Info": {"Session Name": 7}})", ""},
+        {R"({"Session Info": {"Session Na)", ""},
+        {"not json", ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BackupSessionName(c.text), QString::fromUtf8(c.name)) << c.text.left(80).toStdString();
+    EXPECT_EQ(session.Info.SessionName, "Night Run"); // the model is not touched
+}
+
 TEST_F(BackupTest, ParseErrorsInPlainWords) {
     struct TCase {
         QByteArray doc;
