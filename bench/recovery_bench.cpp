@@ -1,10 +1,8 @@
 // The recovery file of a 100,000-clip session: what a write costs the thread the user types on
 // (the snapshot, and an edit made while a write runs), and what it costs the worker.
+#include "BenchOpen.h"
 #include "BkpRestoreJSON.h"
-#include "LoadFile.h"
-#include "OrnPrefs.h"
 #include "Recovery.h"
-#include "SyntheticSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,15 +27,7 @@ struct TLoaded {
     TPTSessionData session;
 
     bool Load(int tracks, int clipsPerTrack) {
-        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.filePath("p.ini"))));
-        const QString path = dir.filePath("session.txt");
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(SyntheticSessionText(tracks, clipsPerTrack)) < 0)
-            return false;
-        f.close();
-        if (LoadFile(session, path, ".txt") != 1) return false;
-        session.NumberAllCues();
-        return true;
+        return OpenSyntheticSession(session, dir, tracks, clipsPerTrack);
     }
     int64_t Clips() const {
         int64_t n = 0;
