@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -22,8 +23,9 @@
 #endif
 
 namespace {
-constexpr double N = 2;   // the nudge several texts are raised by
-constexpr double Gap = 6; // the least room between two texts moved apart
+constexpr double N = 2;             // the nudge several texts are raised by
+constexpr double Gap = 6;           // the least room between two texts moved apart
+constexpr double DescenderRoom = 2; // between the last text line of a row and the next row's rule
 
 constexpr QRgb Black = 0xFF000000, Grey = 0xFF808080, DarkGreen = 0xFF006400, DarkRed = 0xFF8B0000,
                DarkBlue = 0xFF00008B, Red = 0xFFFF0000, Green = 0xFF008000, Brown = 0xFFA52A2A,
@@ -94,6 +96,7 @@ struct TColumnText {
     double WrapWidth = 0; // wrapped at characters (number) or words when above 0
     bool CharBreak = false;
     double Left = 0, Top = 0, Right = 0, Bottom = 0; // inked box, from the row top
+    double LineBottom = 0;                           // of a wrapped text's last line, descenders included
 };
 
 int CueNumberSize(const QString& number) {
@@ -106,45 +109,71 @@ int CueNumberSize(const QString& number) {
     return 16 * 48 / 100;
 }
 
+// A cue number too wide for its box breaks where the name part meets the number, not inside
+// the number; the name part then wraps at words.
+QString CueNumberLines(TPdfCanvas& c, const QString& number, double width) {
+    if (c.TextWidth(number) <= width) return number;
+    static const QRegularExpression counter(QStringLiteral("\\d+(?:x\\d+|[A-Za-z])?$"));
+    const qsizetype at = counter.match(number).capturedStart();
+    if (at <= 0) return number;
+    return number.left(at) + u'\n' + number.mid(at);
+}
+
 // The left column of a cue row: number, times, labels, priority, scene and reasons, at the
-// places of the layout; a text that would touch an earlier one moves the least distance
-// (right within the column, or down) that clears it. The row height includes the column.
+// places of the layout. A text that would touch an earlier one moves right within the column
+// when it fits there, else to the column's left edge under everything placed before it. The
+// row height includes the column.
 QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipData& cue, TSheetKind kind,
                               const TPDFSettings& s) {
+    constexpr double clear = 3; // the least ink-to-ink room, up and down
     const double L = f.Left, limit = f.Left + f.TextX - 4;
     QList<TColumnText> items;
     auto add = [&](TColumnText t) {
         c.SetFont(t.Size, t.Bold);
-        double width, height = 0;
+        double width = c.TextWidth(t.Text);
+        auto [inkTop, inkBottom] = c.Ink(t.Text);
         if (t.WrapWidth > 0) {
             c.SetWordBreak(!t.CharBreak);
             const QList<double> lines = c.WrappedLineBottoms(t.Text, t.WrapWidth);
             c.SetWordBreak(true);
-            width = std::min(t.WrapWidth, c.TextWidth(t.Text));
-            height = lines.isEmpty() ? 0 : lines.last() - c.LineHeight() + c.InkBottom();
-        } else {
-            width = c.TextWidth(t.Text);
+            width = std::min(t.WrapWidth, width);
+            t.LineBottom = lines.isEmpty() ? 0 : lines.last();
+            if (lines.size() > 1) // the ink of a typical line, on the last line
+                inkTop = c.InkTop(), inkBottom = lines.last() - c.LineHeight() + c.InkBottom();
         }
-        const auto [inkTop, inkBottom] = t.WrapWidth > 0 ? std::pair(c.InkTop(), height) : c.Ink(t.Text);
-        if (t.X + width > limit) t.X = std::max(L, limit - width);
-        for (int round = 0; round < 32; ++round) {
+        const double lineBottom = t.LineBottom;
+        auto place = [&] {
             t.Left = t.X, t.Right = t.X + width, t.Top = t.Y + inkTop, t.Bottom = t.Y + inkBottom;
+            t.LineBottom = lineBottom > 0 ? t.Y + lineBottom : 0;
+        };
+        if (t.X + width > limit) t.X = std::max(L, limit - width);
+        for (place();; place()) {
             const auto hit = std::find_if(items.begin(), items.end(), [&](const TColumnText& o) {
-                return t.Left < o.Right + 1 && o.Left < t.Right + 1 && t.Top < o.Bottom + 0.5 &&
-                       o.Top < t.Bottom + 0.5;
+                return t.Left < o.Right + 1 && o.Left < t.Right + 1 && t.Top < o.Bottom + clear &&
+                       o.Top < t.Bottom + clear;
             });
             if (hit == items.end()) break;
-            const double right = hit->Right + Gap - t.Left, down = hit->Bottom + 1 - t.Top;
-            if (t.WrapWidth == 0 && t.X + right + width <= limit && right < down)
-                t.X += right;
-            else
-                t.Y += down;
+            if (t.WrapWidth == 0 && hit->Right + Gap + width <= limit) {
+                t.X = hit->Right + Gap;
+                continue;
+            }
+            double lowest = t.Top - clear;
+            for (const TColumnText& o : items)
+                lowest = std::max(lowest, o.Bottom);
+            t.X = L;
+            t.Y += lowest + clear - t.Top;
+            place();
+            break;
         }
         items.append(t);
     };
-    add({cue.CueNumber, L, -N, double(CueNumberSize(cue.CueNumber)), true, Black, f.TextX * 9.5 / 10, true});
+    const double numberSize = CueNumberSize(cue.CueNumber), numberWidth = f.TextX * 9.5 / 10;
+    c.SetFont(numberSize, true);
+    const QString number = CueNumberLines(c, cue.CueNumber, numberWidth);
+    add({number, L, -N, numberSize, true, Black, numberWidth, number == cue.CueNumber});
     add({cue.StartTC, L, 13, 16, true, DarkBlue});
-    if (s.ShowOutTC) add({cue.EndTC, L, 26, 16, true, Brown});
+    if (s.ShowOutTC)
+        add({cue.EndTC, L, 28, 16, true, Brown}); // as far below as the start is below the number
     if (cue.TBW || cue.Add)
         add({cue.TBW && cue.Add ? QStringLiteral("ADD/TBW")
              : cue.TBW          ? QStringLiteral("TBW")
@@ -211,6 +240,31 @@ double ScriptBottom(TSheetKind kind, double height) {
     return kind == skTimeline ? height - N : height;
 }
 
+QString SampleRateLine(const TSessionData& info) {
+    return QStringLiteral("Fs:%1  T/C:%2  Session Start:%3")
+        .arg(info.SampleRate)
+        .arg(info.TCFormat, info.StartTC);
+}
+
+// The session note beside the sample-rate line, wrapped onto as many lines as it needs: printed
+// paperwork must not lose the supervisor's note, so the header grows instead.
+struct THeaderNote {
+    QString Text;
+    double X = 0;
+    double Growth = 0; // the height of the lines after the first
+};
+
+THeaderNote HeaderNote(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info) {
+    THeaderNote note;
+    note.Text = QStringLiteral("Note: ") + info.Note;
+    c.SetFont(12, true);
+    c.SetWordBreak(true);
+    note.X = std::max(f.Left + 250, f.Left + c.TextWidth(SampleRateLine(info)) + Gap);
+    const QList<double> lines = c.WrappedLineBottoms(note.Text, f.Right - note.X);
+    note.Growth = lines.size() > 1 ? lines.last() - lines.first() : 0;
+    return note;
+}
+
 void DrawPageHeader(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info, const TExportTrack& entry,
                     TSheetKind kind) {
     const double L = f.Left;
@@ -247,13 +301,9 @@ void DrawPageHeader(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info
     if (kind != skActor) {
         y += 16;
         c.SetFontSize(12);
-        DrawLineItems(c, y,
-                      {{QStringLiteral("Fs:%1  T/C:%2  Session Start:%3")
-                            .arg(info.SampleRate)
-                            .arg(info.TCFormat, info.StartTC),
-                        L},
-                       {QStringLiteral("Note: ") + info.Note, L + 250}},
-                      f.Right);
+        DrawLineItems(c, y, {{SampleRateLine(info), L}}, f.Right);
+        const THeaderNote note = HeaderNote(c, f, info);
+        c.DrawWrappedText(note.Text, QRectF(note.X, y, f.Right - note.X, 0));
     }
     c.SetFont(14, false);
     c.SetColor(Grey);
@@ -435,6 +485,13 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TE
         const QString scene = SceneText(cue, kind, s);
         row.ExtrasHeight = c.WrappedHeight(extras, width);
         row.SceneHeight = c.WrappedHeight(scene, width);
+        // The last of these lines is placed to end 2 points past the script rectangle, into the
+        // next row's rule and cue number; its height takes in that and room for its descenders.
+        const double room = ScriptBottom(kind, 0) + 2 + DescenderRoom;
+        if (row.SceneHeight > 0)
+            row.SceneHeight += room;
+        else if (row.ExtrasHeight > 0)
+            row.ExtrasHeight += room;
         double line = 0;
         if (kind == skTimeline) {
             if (extras.isEmpty() && scene.isEmpty()) c.SetFont(size, true);
@@ -442,7 +499,7 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TE
         }
         double column = 0;
         for (const TColumnText& t : LeftColumn(c, f, cue, kind, s))
-            column = std::max(column, t.Bottom + 2);
+            column = std::max(column, std::max(t.Bottom, t.LineBottom) + DescenderRoom);
         row.Height =
             std::max({f.MinRowHeight, line + text + row.ExtrasHeight + row.SceneHeight + 24, column});
         row.SliceHeight = row.Height;
@@ -514,7 +571,12 @@ QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>
 QByteArray TPDFExport::Render(const TPDFSettings& settings, bool landscape, const QList<TExportTrack>& list,
                               int32_t first, int32_t last, TSheetKind kind) const {
     TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind));
-    const TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
+    TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
+    if (kind != skActor) {
+        const double growth = HeaderNote(canvas, frame, session.Info).Growth;
+        frame.Header.setBottom(frame.Header.bottom() + growth);
+        frame.Top += growth;
+    }
     const QString footer = FooterText();
     for (int32_t e = std::max(first, 0); e <= last && e < list.size(); ++e) {
         const TExportTrack& entry = list[e];
