@@ -1,20 +1,20 @@
 #include "PdfCanvas.h"
 
+#include "AppVersion.h"
 #include "LooplineError.h"
+#include "PdfDocument.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHashFunctions>
+#include <QImage>
 #include <QImageReader>
 #include <QMutex>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPageSize>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <vector>
@@ -51,20 +51,33 @@ const TReportFonts& Fonts() {
     return fonts;
 }
 
-// The PDF's dates as Qt wrote them, replaced by a pinned "now" in the same length, so the
-// cross-reference offsets stay right.
-void PinDates(QByteArray& pdf) {
-    bool pinned = false;
-    const QDateTime now = ReportNow(&pinned);
-    if (!pinned) return;
-    const QByteArray stamp = now.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
-    static const QRegularExpression date(QStringLiteral("\\(D:(\\d{14})(Z|[+-]\\d\\d'\\d\\d')\\)"));
-    const QString text = QString::fromLatin1(pdf.left(4096));
-    for (auto it = date.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        QByteArray replacement = "(D:" + stamp + (m.captured(2) == u"Z" ? "Z" : "+00'00'") + ")";
-        pdf.replace(m.capturedStart(), m.capturedLength(), replacement);
+// Fonts are measured at 72 dots per inch, so a pixel is a point.
+QPaintDevice* PointDevice() {
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(2835); // 72 dots per inch, as the device rounds it
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+// What each glyph of a run laid out by Qt stands for: the characters of the text it is the
+// glyph of in the run's font (shaping is not undone; this is for searching and copying).
+QStringList GlyphTexts(const QRawFont& font, const QList<quint32>& glyphs, const QString& text) {
+    QHash<quint32, QString> of;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        const QList<quint32> g = font.glyphIndexesForString(c);
+        if (g.size() == 1 && !of.contains(g[0])) of.insert(g[0], c);
+        i += n;
     }
+    QStringList texts;
+    texts.reserve(glyphs.size());
+    for (quint32 g : glyphs)
+        texts.append(of.value(g));
+    return texts;
 }
 } // namespace
 
@@ -143,27 +156,13 @@ struct TPdfCanvas::TLine {
 };
 
 TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
-    // The PDF writer lists its fonts in hash order; a pinned time asks for equal files from
-    // equal runs, so from then on this process hashes with a fixed seed.
-    bool pinned = false;
-    ReportNow(&pinned);
-    if (pinned) QHashSeed::setDeterministicGlobalSeed();
     baseFont = QFont(ReportFontFamily());
     baseFont.setHintingPreference(QFont::PreferNoHinting);
     baseFont.setKerning(false);
-    buffer = std::make_unique<QBuffer>();
-    buffer->open(QIODevice::WriteOnly);
-    writer = std::make_unique<QPdfWriter>(buffer.get());
-    writer->setResolution(72); // one unit is one point
-    writer->setCreator(setup.Creator);
-    const QPageSize size(setup.A4 ? QPageSize::A4 : QPageSize::Letter);
-    writer->setPageLayout(QPageLayout(size, setup.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-    const QSizeF points(size.sizePoints()); // what the writer puts in the media box
+    const QSizeF points(QPageSize(setup.A4 ? QPageSize::A4 : QPageSize::Letter).sizePoints());
     pageSize = setup.Landscape ? points.transposed() : points;
-    painter = std::make_unique<QPainter>(writer.get());
-    painter->setRenderHint(QPainter::LosslessImageRendering);
-    painter->setRenderHint(QPainter::Antialiasing);
+    document =
+        std::make_unique<TPdfDocument>(pageSize, setup.Creator, QStringLiteral("Loopline ") + AppVersion());
     SelectFace();
 }
 
@@ -173,7 +172,7 @@ const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
         QFont f = baseFont;
         f.setPointSizeF(size);
         f.setBold(bold);
-        slot = std::make_unique<TFace>(QFont(f, writer.get()));
+        slot = std::make_unique<TFace>(QFont(f, PointDevice()));
     }
     return *slot;
 }
@@ -182,9 +181,7 @@ void TPdfCanvas::SelectFace() {
     face = &Face(fontSize, fontBold);
 }
 
-TPdfCanvas::~TPdfCanvas() {
-    if (painter && painter->isActive()) painter->end();
-}
+TPdfCanvas::~TPdfCanvas() = default;
 
 QRectF TPdfCanvas::HeaderRect() const {
     return QRectF(0, 16, pageSize.width(), headerHeight);
@@ -196,15 +193,11 @@ QRectF TPdfCanvas::FooterRect() const {
 }
 
 void TPdfCanvas::NewPage() {
-    if (!firstPage) writer->newPage();
-    firstPage = false;
+    document->NewPage();
 }
 
 QByteArray TPdfCanvas::Finish() {
-    painter->end();
-    QByteArray pdf = buffer->data();
-    PinDates(pdf);
-    return pdf;
+    return document->Finish(ReportNow());
 }
 
 void TPdfCanvas::SetFont(double size, bool bold) {
@@ -281,21 +274,30 @@ bool TPdfCanvas::SimpleLines(const QString& text, double width, QList<TLine>& li
 void TPdfCanvas::DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    QStringList texts;
     glyphs.reserve(length);
     positions.reserve(length);
-    double x = 0;
+    texts.reserve(length);
+    double x = baseline.x();
     for (qsizetype i = start; i < start + length; ++i) {
         const TFace::TGlyph& g = face->Glyph(text[i].unicode());
         glyphs.append(g.Index);
-        positions.append(QPointF(x, 0));
+        positions.append(QPointF(x, baseline.y()));
+        texts.append(QString(text[i]));
         x += g.Advance;
     }
-    QGlyphRun run;
-    run.setRawFont(face->Raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    painter->setPen(textColor);
-    painter->drawGlyphRun(baseline, run);
+    document->Glyphs(face->Raw, glyphs, positions, texts, textColor.rgba());
+}
+
+void TPdfCanvas::DrawLayoutLine(const QTextLine& line, const QString& text, QPointF at) {
+    const QString shown = text.mid(line.textStart(), line.textLength());
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p += at;
+        document->Glyphs(run.rawFont(), run.glyphIndexes(), positions,
+                         GlyphTexts(run.rawFont(), run.glyphIndexes(), shown), textColor.rgba());
+    }
 }
 
 void TPdfCanvas::DrawText(const QString& text, QPointF at) {
@@ -307,15 +309,21 @@ void TPdfCanvas::DrawText(const QString& text, QPointF at) {
         DrawRun(text, 0, text.size(), baseline);
         return;
     }
-    if (painterFace != face) painter->setFont(face->Font);
-    painterFace = face;
-    painter->setPen(textColor);
-    painter->drawText(baseline, text);
+    QTextLayout layout(text, face->Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) DrawLayoutLine(line, text, QPointF(at.x(), baseline.y() - line.ascent()));
 }
 
 void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    QStringList chars;
     const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
     for (const auto& [text, at] : texts) {
         if (!Plain(text, false)) {
@@ -328,16 +336,11 @@ void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
             const TFace::TGlyph& g = face->Glyph(c.unicode());
             glyphs.append(g.Index);
             positions.append(QPointF(x, at.y() + ascent));
+            chars.append(QString(c));
             x += g.Advance;
         }
     }
-    if (glyphs.isEmpty()) return;
-    QGlyphRun run;
-    run.setRawFont(face->Raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    painter->setPen(textColor);
-    painter->drawGlyphRun(QPointF(0, 0), run);
+    document->Glyphs(face->Raw, glyphs, positions, chars, textColor.rgba());
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {
@@ -423,17 +426,13 @@ void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
         }
         return;
     }
-    QTextLayout layout(LayoutText(text), face->Font);
+    const QString laidOut = LayoutText(text);
+    QTextLayout layout(laidOut, face->Font);
     Layout(layout, box.width());
-    painter->setPen(textColor);
-    if (!banded) {
-        layout.draw(painter.get(), box.topLeft());
-        return;
-    }
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         if (InBand(box.top() + line.rect().top(), box.top() + line.rect().bottom()))
-            line.draw(painter.get(), box.topLeft());
+            DrawLayoutLine(line, laidOut, box.topLeft());
     }
 }
 
@@ -459,15 +458,11 @@ QList<double> TPdfCanvas::WrappedLineBottoms(const QString& text, double width) 
 }
 
 void TPdfCanvas::DrawLine(QPointF from, QPointF to) {
-    painter->setPen(QPen(strokeColor, strokeWidth, Qt::SolidLine, Qt::FlatCap));
-    painter->drawLine(from, to);
+    document->Line(from, to, strokeWidth, strokeColor.rgba());
 }
 
 void TPdfCanvas::FillRectangle(const QRectF& box) {
-    painter->setPen(QPen(strokeColor, strokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter->setBrush(fillColor);
-    painter->drawRect(box);
-    painter->setBrush(Qt::NoBrush);
+    document->Rectangle(box, fillColor.rgba(), strokeWidth, strokeColor.rgba());
 }
 
 bool TPdfCanvas::DrawImage(const QString& path, const QRectF& box) {
@@ -477,7 +472,7 @@ bool TPdfCanvas::DrawImage(const QString& path, const QRectF& box) {
     QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
     const QRectF target(box.x() + (box.width() - size.width()) / 2,
                         box.y() + (box.height() - size.height()) / 2, size.width(), size.height());
-    painter->drawImage(target, image);
+    document->Image(image, target);
     return true;
 }
 
@@ -488,13 +483,14 @@ bool TPdfCanvas::InBand(double top, double bottom) const {
 }
 
 void TPdfCanvas::SetBand(double top, double bottom) {
+    if (banded) document->PopClip();
     banded = true;
     bandTop = top;
     bandBottom = bottom;
-    painter->setClipRect(QRectF(0, top, pageSize.width(), bottom - top));
+    document->PushClip(QRectF(0, top, pageSize.width(), bottom - top));
 }
 
 void TPdfCanvas::ClearBand() {
+    if (banded) document->PopClip();
     banded = false;
-    painter->setClipping(false);
 }

@@ -409,7 +409,9 @@ TEST_F(TPDFTest, TimesAndAddTbwLabelsHaveTheirColours) {
             EXPECT_NEAR(label.Size(), 14, 0.2);
             // Clear of the times it would cover at its own place: beside them or under them.
             EXPECT_TRUE(Apart(label, start));
-            if (c.showOut) EXPECT_TRUE(Apart(label, text.One("01:00:12:05")));
+            if (c.showOut) {
+                EXPECT_TRUE(Apart(label, text.One("01:00:12:05")));
+            }
             EXPECT_LE(label.X1, L + 130);
         }
     }
@@ -770,9 +772,6 @@ TEST_F(TPDFTest, ALongSessionNoteWrapsAndTheHeaderGrows) {
         const TWord titles = text.One("Cue", 1);
         EXPECT_GT(titles.Y0, lastY + 12 * LineFactor);
         EXPECT_NEAR(text.One("Text", 1).Y0, titles.Y0, 0.5);
-        for (const TWord& w : text.Words)
-            if (w.Page == 1 && w.Y0 > titles.Y1 && w.Y0 < 700)
-                EXPECT_GT(w.Y0, titles.Y1) << w.Text.toStdString();
         const TWord first = text.Find(c.kind == skTimeline ? "JN003" : "JN001", 1).value(0);
         EXPECT_GT(first.Y0, titles.Y1);
         EXPECT_NEAR(first.Y0, titles.Y0 + 2 + 4 + 15 - 2, 1); // header bottom + 15 - 2
@@ -868,14 +867,19 @@ TEST_F(TPDFTest, TheLeftColumnKeepsItsTextsApartAtTheLargestScript) {
             for (int i = 0; i < column.size(); ++i) {
                 EXPECT_LE(column[i].X1, L + 126.5) << column[i].Text.toStdString();
                 for (int j = i + 1; j < column.size(); ++j)
-                    if (column[i].Y0 != column[j].Y0 || column[i].X1 + 6 > column[j].X0)
+                    if (column[i].Y0 != column[j].Y0 || column[i].X1 + 6 > column[j].X0) {
                         EXPECT_TRUE(Apart(column[i], column[j]));
+                    }
                 EXPECT_LE(InkBottom(column[i]) + 1, nextNumber.Y0 + 2) << column[i].Text.toStdString();
             }
             const TWord start = text.One("01:00:10:00");
-            if (c.showOut) EXPECT_GE(text.One("01:00:12:05").Y0 - start.Y0, 15 - 0.5);
+            if (c.showOut) {
+                EXPECT_GE(text.One("01:00:12:05").Y0 - start.Y0, 15 - 0.5);
+            }
             const char* label = c.add && c.tbw ? "ADD/TBW" : c.tbw ? "TBW" : c.add ? "ADD" : nullptr;
-            if (label) EXPECT_EQ(text.Find(label).size(), 1);
+            if (label) {
+                EXPECT_EQ(text.Find(label).size(), 1);
+            }
         }
     }
 }
