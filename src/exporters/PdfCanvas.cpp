@@ -113,6 +113,7 @@ struct TPdfCanvas::TFace {
     QFontMetricsF Metrics;
     QRawFont Raw;
     QRawFont Large;                    // twenty times larger, for sharp glyph boxes
+    mutable int DocumentFont = -1;     // the canvas's document's number for the face
     mutable std::vector<TGlyph> Latin; // Latin, Greek and Cyrillic, looked up often
     mutable std::vector<bool> LatinKnown;
     mutable QHash<char16_t, TGlyph> Glyphs;
@@ -175,6 +176,11 @@ const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
         slot = std::make_unique<TFace>(QFont(f, PointDevice()));
     }
     return *slot;
+}
+
+int TPdfCanvas::FaceFont() {
+    if (face->DocumentFont < 0) face->DocumentFont = document->FontNumber(face->Raw);
+    return face->DocumentFont;
 }
 
 void TPdfCanvas::SelectFace() {
@@ -274,29 +280,32 @@ bool TPdfCanvas::SimpleLines(const QString& text, double width, QList<TLine>& li
 void TPdfCanvas::DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    QStringList texts;
     glyphs.reserve(length);
     positions.reserve(length);
-    texts.reserve(length);
     double x = baseline.x();
     for (qsizetype i = start; i < start + length; ++i) {
         const TFace::TGlyph& g = face->Glyph(text[i].unicode());
         glyphs.append(g.Index);
         positions.append(QPointF(x, baseline.y()));
-        texts.append(QString(text[i]));
         x += g.Advance;
     }
-    document->Glyphs(face->Raw, glyphs, positions, texts, textColor.rgba());
+    document->Glyphs(FaceFont(), fontSize, glyphs, positions, QStringView(text).mid(start, length),
+                     textColor.rgba());
 }
 
 void TPdfCanvas::DrawLayoutLine(const QTextLine& line, const QString& text, QPointF at) {
     const QString shown = text.mid(line.textStart(), line.textLength());
     for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
         QList<QPointF> positions = run.positions();
         for (QPointF& p : positions)
             p += at;
-        document->Glyphs(run.rawFont(), run.glyphIndexes(), positions,
-                         GlyphTexts(run.rawFont(), run.glyphIndexes(), shown), textColor.rgba());
+        const int font = document->FontNumber(raw);
+        const QStringList texts = GlyphTexts(raw, glyphs, shown);
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            if (!texts[i].isEmpty()) document->MapGlyph(font, glyphs[i], texts[i]);
+        document->Glyphs(font, raw.pixelSize(), glyphs, positions, {}, textColor.rgba());
     }
 }
 
@@ -323,7 +332,7 @@ void TPdfCanvas::DrawText(const QString& text, QPointF at) {
 void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    QStringList chars;
+    QString chars;
     const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
     for (const auto& [text, at] : texts) {
         if (!Plain(text, false)) {
@@ -336,11 +345,11 @@ void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
             const TFace::TGlyph& g = face->Glyph(c.unicode());
             glyphs.append(g.Index);
             positions.append(QPointF(x, at.y() + ascent));
-            chars.append(QString(c));
+            chars.append(c);
             x += g.Advance;
         }
     }
-    document->Glyphs(face->Raw, glyphs, positions, chars, textColor.rgba());
+    document->Glyphs(FaceFont(), fontSize, glyphs, positions, chars, textColor.rgba());
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {

@@ -97,6 +97,7 @@ class TPdfCanvas {
     // The glyphs of a laid-out line, its layout's top left at the point.
     void DrawLayoutLine(const QTextLine& line, const QString& text, QPointF at);
     void SelectFace();
+    int FaceFont(); // of the current face, in the document
     void Layout(QTextLayout& layout, double width) const;
     bool InBand(double top, double bottom) const;
 

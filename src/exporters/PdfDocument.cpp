@@ -256,10 +256,10 @@ QByteArray Subset(const TFontProgram& p, const std::set<quint32>& used) {
     return file + body;
 }
 
-QByteArray Hex4(quint32 v) {
+void Hex4(QByteArray& b, quint32 v) {
     static const char digits[] = "0123456789ABCDEF";
-    char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
-    return QByteArray(s, 4);
+    const char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
+    b.append(s, 4);
 }
 } // namespace
 
@@ -269,8 +269,15 @@ struct TPdfDocument::TFont {
     QRawFont Raw; // for outlines, when the font has no TrueType ones
     QByteArray Name;
     int Object = 0;
-    std::set<quint32> Used;
-    std::map<quint32, QString> Unicode;
+    std::vector<bool> Used;       // by glyph
+    std::vector<QString> Unicode; // by glyph; the first text seen for it
+
+    std::set<quint32> UsedGlyphs() const {
+        std::set<quint32> used;
+        for (size_t g = 0; g < Used.size(); ++g)
+            if (Used[g]) used.insert(quint32(g));
+        return used;
+    }
 };
 
 TPdfDocument::TPdfDocument(QSizeF pageSize, const QString& creator, const QString& producer)
@@ -343,25 +350,35 @@ void TPdfDocument::SetStroke(double width, QRgb color) {
     }
 }
 
-TPdfDocument::TFont& TPdfDocument::Font(const QRawFont& raw) {
+int TPdfDocument::FontNumber(const QRawFont& raw) {
     const QByteArray key = FontKey(raw);
-    if (TFont* f = fontsByKey.value(key)) return *f;
+    if (const auto it = fontsByKey.constFind(key); it != fontsByKey.cend()) return *it;
     auto f = std::make_unique<TFont>();
     f->Program = Program(raw, key);
     f->Raw = raw;
     f->Name = "F" + QByteArray::number(fonts.size());
-    if (f->Program->Outlines) f->Object = NewObject();
-    fontsByKey.insert(key, f.get());
+    if (f->Program->Outlines) {
+        f->Object = NewObject();
+        f->Used.resize(size_t(f->Program->Glyphs), false);
+        f->Unicode.resize(size_t(f->Program->Glyphs));
+    }
+    fontsByKey.insert(key, int(fonts.size()));
     fonts.push_back(std::move(f));
-    return *fonts.back();
+    return int(fonts.size()) - 1;
 }
 
-void TPdfDocument::Glyphs(const QRawFont& raw, const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                          const QStringList& text, QRgb color) {
+void TPdfDocument::MapGlyph(int font, quint32 glyph, const QString& text) {
+    TFont& f = *fonts[size_t(font)];
+    if (glyph < f.Unicode.size() && f.Unicode[glyph].isEmpty()) f.Unicode[glyph] = text;
+}
+
+void TPdfDocument::Glyphs(int number, double size, const QList<quint32>& glyphs,
+                          const QList<QPointF>& positions, QStringView chars, QRgb color) {
     if (glyphs.isEmpty()) return;
-    TFont& font = Font(raw);
-    const double size = raw.pixelSize();
+    TFont& font = *fonts[size_t(number)];
     if (!font.Program->Outlines) {
+        QRawFont raw = font.Raw;
+        raw.setPixelSize(size);
         for (qsizetype i = 0; i < glyphs.size(); ++i)
             Outline(raw, glyphs[i], positions[i], color);
         return;
@@ -374,6 +391,7 @@ void TPdfDocument::Glyphs(const QRawFont& raw, const QList<quint32>& glyphs, con
     // The pen after the last glyph, in text space; a glyph off that line starts a new one.
     double penX = 0, lineY = 0;
     bool open = false;
+    const double perUnit = size / p.UnitsPerEm;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         const quint32 g = glyphs[i] < quint32(p.Glyphs) ? glyphs[i] : 0;
         const QPointF at = positions[i];
@@ -390,10 +408,12 @@ void TPdfDocument::Glyphs(const QRawFont& raw, const QList<quint32>& glyphs, con
             content.append('>').append(QByteArray::number(-adjust)).append('<');
             penX += adjust * size / 1000;
         }
-        content.append(Hex4(g));
-        penX += p.Advances[g] * size / p.UnitsPerEm;
-        font.Used.insert(g);
-        if (i < text.size() && !text[i].isEmpty()) font.Unicode.emplace(g, text[i]);
+        Hex4(content, g);
+        penX += p.Advances[g] * perUnit;
+        if (!font.Used[g]) {
+            font.Used[g] = true;
+            if (i < chars.size() && font.Unicode[g].isEmpty()) font.Unicode[g] = chars[i];
+        }
     }
     content.append(">]TJ ET\n");
 }
@@ -511,9 +531,10 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         const int descendant = NewObject(), descriptor = NewObject(), file = NewObject(),
                   unicode = NewObject();
         // A subset is named by a tag of six capitals from its glyphs, then the font's own name.
+        const std::set<quint32> used = f->UsedGlyphs();
         QByteArray glyphList;
-        for (quint32 g : f->Used)
-            glyphList.append(Hex4(g));
+        for (quint32 g : used)
+            Hex4(glyphList, g);
         const QByteArray hash = QCryptographicHash::hash(p.Key + glyphList, QCryptographicHash::Md5);
         QByteArray name;
         for (int k = 0; k < 6; ++k)
@@ -526,7 +547,7 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         QByteArray widths;
         quint32 previous = 0;
         bool first = true;
-        for (quint32 g : f->Used) {
+        for (quint32 g : used) {
             if (first || g != previous + 1) {
                 if (!first) widths.append("]");
                 widths.append(QByteArray::number(g)).append("[");
@@ -553,7 +574,7 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         out.append("/CapHeight ");
         Number(out, p.CapHeight);
         out.append("/StemV 80/FontFile2 " + QByteArray::number(file) + " 0 R>>\nendobj\n");
-        const QByteArray program = Subset(p, f->Used);
+        const QByteArray program = Subset(p, used);
         WriteStream(file, program, "/Length1 " + QByteArray::number(program.size()), FontLevel);
         QByteArray cmap = "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n"
                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
@@ -567,10 +588,14 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
             block.clear();
             inBlock = 0;
         };
-        for (const auto& [g, text] : f->Unicode) {
-            block.append('<').append(Hex4(g)).append("><");
+        for (quint32 g : used) {
+            const QString& text = f->Unicode[g];
+            if (text.isEmpty()) continue;
+            block.append('<');
+            Hex4(block, g);
+            block.append("><");
             for (QChar c : text)
-                block.append(Hex4(c.unicode()));
+                Hex4(block, c.unicode());
             block.append(">\n");
             if (++inBlock == 100) flush();
         }

@@ -29,10 +29,14 @@ class TPdfDocument {
 
     void NewPage();
 
-    // Glyphs of the font at its pixel size (one pixel is one point), each at its baseline point;
-    // text[i] is what glyph i stands for (empty when unknown), for searching and copying.
-    void Glyphs(const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                const QStringList& text, QRgb color);
+    // The document's number for a font, for Glyphs.
+    int FontNumber(const QRawFont& font);
+    // Glyphs of the font at the size, each at its baseline point. chars, when not empty, holds what
+    // each glyph stands for, one UTF-16 unit a glyph, for searching and copying the text.
+    void Glyphs(int font, double size, const QList<quint32>& glyphs, const QList<QPointF>& positions,
+                QStringView chars, QRgb color);
+    // What a glyph stands for, when Glyphs is given no characters (a shaped text).
+    void MapGlyph(int font, quint32 glyph, const QString& text);
     void Line(QPointF from, QPointF to, double width, QRgb color);
     void Rectangle(const QRectF& box, QRgb fill, double strokeWidth, QRgb stroke);
     void Image(const QImage& image, const QRectF& box);
@@ -49,7 +53,6 @@ class TPdfDocument {
         QRgb Fill = 0, Stroke = 0;
         double Width = -1;
     };
-    TFont& Font(const QRawFont& font);
     void EndPage();
     int NewObject(); // its number; written later with Begin
     void Begin(int object);
@@ -67,6 +70,6 @@ class TPdfDocument {
     bool inPage = false;
     TState state, saved;
     std::vector<std::unique_ptr<TFont>> fonts;
-    QHash<QByteArray, TFont*> fontsByKey;
+    QHash<QByteArray, int> fontsByKey;
     QList<std::pair<QByteArray, int>> images; // resource name, object
 };
