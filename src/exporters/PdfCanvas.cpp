@@ -108,6 +108,7 @@ struct TPdfCanvas::TFace {
         double Advance = 0;
         double InkTop = 0, InkBottom = 0; // from the baseline
         bool Simple = false;
+        bool Known = false; // made yet
     };
     QFont Font;
     QFontMetricsF Metrics;
@@ -115,7 +116,6 @@ struct TPdfCanvas::TFace {
     QRawFont Large;                    // twenty times larger, for sharp glyph boxes
     mutable int DocumentFont = -1;     // the canvas's document's number for the face
     mutable std::vector<TGlyph> Latin; // Latin, Greek and Cyrillic, looked up often
-    mutable std::vector<bool> LatinKnown;
     mutable QHash<char16_t, TGlyph> Glyphs;
 
     explicit TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
@@ -125,9 +125,10 @@ struct TPdfCanvas::TFace {
     const TGlyph& Glyph(char16_t c) const {
         constexpr char16_t flat = 0x530;
         if (c < flat) {
-            if (Latin.empty()) Latin.resize(flat), LatinKnown.resize(flat);
-            if (!LatinKnown[c]) Latin[c] = Make(c), LatinKnown[c] = true;
-            return Latin[c];
+            if (Latin.empty()) Latin.resize(flat);
+            TGlyph& g = Latin[c];
+            if (!g.Known) g = Make(c);
+            return g;
         }
         auto it = Glyphs.find(c);
         if (it != Glyphs.end()) return *it;
@@ -136,6 +137,7 @@ struct TPdfCanvas::TFace {
 
     TGlyph Make(char16_t c) const {
         TGlyph g;
+        g.Known = true;
         const QChar ch(c);
         const QChar::Direction d = ch.direction();
         g.Simple = c >= 0x20 && c != 0x7F && !ch.isSurrogate() && !ch.isMark() && d != QChar::DirR &&

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -46,33 +47,39 @@ void Append32(QByteArray& b, quint32 v) {
 }
 
 // A number as PDF writes it: at most three decimals, no trailing zeros.
-void Number(QByteArray& b, double v) {
+template <typename Buffer> void Number(Buffer& b, double v) {
     qint64 m = std::llround(v * 1000);
-    if (m < 0) b.append('-'), m = -m;
-    b.append(QByteArray::number(m / 1000));
-    if (const int frac = int(m % 1000)) {
-        char digits[5] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
-        int n = 4;
-        while (digits[n - 1] == '0')
-            --n;
-        b.append(digits, n);
+    char s[32];
+    char* end = s;
+    if (m < 0) *end++ = '-', m = -m;
+    end = std::to_chars(end, s + sizeof s, m / 1000).ptr;
+    if (int frac = int(m % 1000)) {
+        *end++ = '.';
+        *end++ = char('0' + frac / 100);
+        if ((frac %= 100) != 0) {
+            *end++ = char('0' + frac / 10);
+            if (frac % 10) *end++ = char('0' + frac % 10);
+        }
     }
+    b.append(s, end - s);
 }
 
-void Color(QByteArray& b, QRgb c, const char* op) {
+void Color(std::string& b, QRgb c, const char* op) {
     Number(b, qRed(c) / 255.0);
-    b.append(' ');
+    b += ' ';
     Number(b, qGreen(c) / 255.0);
-    b.append(' ');
+    b += ' ';
     Number(b, qBlue(c) / 255.0);
-    b.append(' ').append(op).append('\n');
+    b += ' ';
+    b += op;
+    b += '\n';
 }
 
-QByteArray Deflate(const QByteArray& data, int level) {
+QByteArray Deflate(std::string_view data, int level) {
     uLongf size = compressBound(uLong(data.size()));
     QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()), level) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), level) != Z_OK)
         throw ELooplineError(QStringLiteral("A PDF stream could not be compressed"));
     packed.truncate(qsizetype(size));
     return packed;
@@ -261,6 +268,18 @@ void Hex4(QByteArray& b, quint32 v) {
     const char s[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
     b.append(s, 4);
 }
+
+// A glyph's two-byte code inside a literal string.
+void Code(std::string& b, quint32 g) {
+    for (const char c : {char(g >> 8), char(g)}) {
+        if (c == '(' || c == ')' || c == '\\')
+            b += '\\', b += c;
+        else if (c == '\r')
+            b += "\\r";
+        else
+            b += c;
+    }
+}
 } // namespace
 
 // A font as this document uses it: its resource name, objects and glyphs.
@@ -298,7 +317,7 @@ void TPdfDocument::Begin(int object) {
     out.append(QByteArray::number(object)).append(" 0 obj\n");
 }
 
-void TPdfDocument::WriteStream(int object, const QByteArray& data, const QByteArray& dictionary, int level) {
+void TPdfDocument::WriteStream(int object, std::string_view data, const QByteArray& dictionary, int level) {
     const QByteArray packed = Deflate(data, level);
     Begin(object);
     out.append("<<").append(dictionary).append("/Filter/FlateDecode/Length ");
@@ -312,9 +331,9 @@ void TPdfDocument::NewPage() {
     content.clear();
     state = TState();
     // Points from the top left: y grows downwards, as the drawing calls give it.
-    content.append("1 0 0 -1 0 ");
+    content += "1 0 0 -1 0 ";
     Number(content, pageSize.height());
-    content.append(" cm\n");
+    content += " cm\n";
 }
 
 void TPdfDocument::EndPage() {
@@ -346,7 +365,7 @@ void TPdfDocument::SetStroke(double width, QRgb color) {
     if (state.Width != width) {
         state.Width = width;
         Number(content, width);
-        content.append(" w\n");
+        content += " w\n";
     }
 }
 
@@ -385,9 +404,11 @@ void TPdfDocument::Glyphs(int number, double size, const QList<quint32>& glyphs,
     }
     SetFill(color);
     const TFontProgram& p = *font.Program;
-    content.append("BT/").append(font.Name).append(' ');
+    content += "BT/";
+    content += font.Name.constData();
+    content += ' ';
     Number(content, size);
-    content.append(" Tf\n");
+    content += " Tf\n";
     // The pen after the last glyph, in text space; a glyph off that line starts a new one.
     double penX = 0, lineY = 0;
     bool open = false;
@@ -397,25 +418,28 @@ void TPdfDocument::Glyphs(int number, double size, const QList<quint32>& glyphs,
         const QPointF at = positions[i];
         const double gap = (at.x() - penX) * 1000 / size;
         if (!open || at.y() != lineY || std::abs(gap) > 10000) {
-            if (open) content.append(">]TJ\n");
-            content.append("1 0 0 -1 ");
+            if (open) content += ")]TJ\n";
+            content += "1 0 0 -1 ";
             Number(content, at.x());
-            content.append(' ');
+            content += ' ';
             Number(content, at.y());
-            content.append(" Tm[<");
+            content += " Tm[(";
             penX = at.x(), lineY = at.y(), open = true;
         } else if (const qint64 adjust = std::llround(gap); adjust != 0) {
-            content.append('>').append(QByteArray::number(-adjust)).append('<');
+            char number[24];
+            content += ')';
+            content.append(number, std::to_chars(number, number + sizeof number, -adjust).ptr - number);
+            content += '(';
             penX += adjust * size / 1000;
         }
-        Hex4(content, g);
+        Code(content, g);
         penX += p.Advances[g] * perUnit;
         if (!font.Used[g]) {
             font.Used[g] = true;
             if (i < chars.size() && font.Unicode[g].isEmpty()) font.Unicode[g] = chars[i];
         }
     }
-    content.append(">]TJ ET\n");
+    content += ")]TJ ET\n";
 }
 
 void TPdfDocument::Outline(const QRawFont& font, quint32 glyph, QPointF at, QRgb color) {
@@ -426,47 +450,41 @@ void TPdfDocument::Outline(const QRawFont& font, quint32 glyph, QPointF at, QRgb
         const QPainterPath::Element e = path.elementAt(i);
         auto point = [&](const QPainterPath::Element& p) {
             Number(content, at.x() + p.x);
-            content.append(' ');
+            content += ' ';
             Number(content, at.y() + p.y);
-            content.append(' ');
+            content += ' ';
         };
         point(e);
         if (e.isMoveTo()) {
-            content.append("m\n");
+            content += "m\n";
         } else if (e.isLineTo()) {
-            content.append("l\n");
+            content += "l\n";
         } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
             point(path.elementAt(++i));
             point(path.elementAt(++i));
-            content.append("c\n");
+            content += "c\n";
         }
     }
-    content.append(path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n");
+    content += path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n";
 }
 
 void TPdfDocument::Line(QPointF from, QPointF to, double width, QRgb color) {
     SetStroke(width, color);
     Number(content, from.x());
-    content.append(' ');
+    content += ' ';
     Number(content, from.y());
-    content.append(" m ");
+    content += " m ";
     Number(content, to.x());
-    content.append(' ');
+    content += ' ';
     Number(content, to.y());
-    content.append(" l S\n");
+    content += " l S\n";
 }
 
 void TPdfDocument::Rectangle(const QRectF& box, QRgb fill, double strokeWidth, QRgb stroke) {
     SetFill(fill);
     SetStroke(strokeWidth, stroke);
-    Number(content, box.x());
-    content.append(' ');
-    Number(content, box.y());
-    content.append(' ');
-    Number(content, box.width());
-    content.append(' ');
-    Number(content, box.height());
-    content.append(" re B\n");
+    Rect(box);
+    content += " re B\n";
 }
 
 void TPdfDocument::Image(const QImage& image, const QRectF& box) {
@@ -482,43 +500,49 @@ void TPdfDocument::Image(const QImage& image, const QRectF& box) {
         for (int y = 0; y < a.height(); ++y)
             alpha.append(reinterpret_cast<const char*>(a.constScanLine(y)), a.width());
         mask = NewObject();
-        WriteStream(mask, alpha,
+        WriteStream(mask, std::string_view(alpha.constData(), size_t(alpha.size())),
                     "/Type/XObject/Subtype/Image/ColorSpace/DeviceGray/BitsPerComponent 8" + size, FontLevel);
     }
     const int object = NewObject();
-    WriteStream(object, pixels,
+    WriteStream(object, std::string_view(pixels.constData(), size_t(pixels.size())),
                 "/Type/XObject/Subtype/Image/ColorSpace/DeviceRGB/BitsPerComponent 8" + size +
                     (mask ? "/SMask " + QByteArray::number(mask) + " 0 R" : QByteArray()),
                 FontLevel);
     const QByteArray name = "Im" + QByteArray::number(images.size());
     images.append({name, object});
     // The image space's y runs upwards: flip it inside the box.
-    content.append("q ");
+    content += "q ";
     Number(content, box.width());
-    content.append(" 0 0 ");
+    content += " 0 0 ";
     Number(content, -box.height());
-    content.append(' ');
+    content += ' ';
     Number(content, box.x());
-    content.append(' ');
+    content += ' ';
     Number(content, box.bottom());
-    content.append(" cm/").append(name).append(" Do Q\n");
+    content += " cm/";
+    content += name.constData();
+    content += " Do Q\n";
+}
+
+void TPdfDocument::Rect(const QRectF& box) {
+    Number(content, box.x());
+    content += ' ';
+    Number(content, box.y());
+    content += ' ';
+    Number(content, box.width());
+    content += ' ';
+    Number(content, box.height());
 }
 
 void TPdfDocument::PushClip(const QRectF& box) {
     saved = state;
-    content.append("q ");
-    Number(content, box.x());
-    content.append(' ');
-    Number(content, box.y());
-    content.append(' ');
-    Number(content, box.width());
-    content.append(' ');
-    Number(content, box.height());
-    content.append(" re W n\n");
+    content += "q ";
+    Rect(box);
+    content += " re W n\n";
 }
 
 void TPdfDocument::PopClip() {
-    content.append("Q\n");
+    content += "Q\n";
     state = saved;
 }
 
@@ -575,7 +599,7 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         Number(out, p.CapHeight);
         out.append("/StemV 80/FontFile2 " + QByteArray::number(file) + " 0 R>>\nendobj\n");
         const QByteArray program = Subset(p, used);
-        WriteStream(file, program, "/Length1 " + QByteArray::number(program.size()), FontLevel);
+        WriteStream(file, std::string_view(program.constData(), size_t(program.size())), "/Length1 " + QByteArray::number(program.size()), FontLevel);
         QByteArray cmap = "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n"
                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
                           "/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
@@ -601,7 +625,7 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         }
         flush();
         cmap.append("endcmap CMapName currentdict/CMap defineresource pop end end\n");
-        WriteStream(unicode, cmap, QByteArray(), FontLevel);
+        WriteStream(unicode, std::string_view(cmap.constData(), size_t(cmap.size())), QByteArray(), FontLevel);
         fontResources.append('/')
             .append(f->Name)
             .append(' ')

@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QImage;
@@ -56,7 +58,8 @@ class TPdfDocument {
     void EndPage();
     int NewObject(); // its number; written later with Begin
     void Begin(int object);
-    void WriteStream(int object, const QByteArray& data, const QByteArray& dictionary, int level);
+    void WriteStream(int object, std::string_view data, const QByteArray& dictionary, int level);
+    void Rect(const QRectF& box); // its four numbers
     void Outline(const QRawFont& font, quint32 glyph, QPointF at, QRgb color);
     void SetFill(QRgb color);
     void SetStroke(double width, QRgb color);
@@ -66,7 +69,7 @@ class TPdfDocument {
     QByteArray out;
     std::vector<qint64> offsets; // by object number; 0 for the free object 0
     QList<int> pages;
-    QByteArray content; // of the page being drawn
+    std::string content; // of the page being drawn
     bool inPage = false;
     TState state, saved;
     std::vector<std::unique_ptr<TFont>> fonts;
