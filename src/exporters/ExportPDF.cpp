@@ -15,8 +15,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #ifndef LOOPLINE_WEB_ADDRESS
 #define LOOPLINE_WEB_ADDRESS "www.loopline.app"
@@ -563,14 +567,80 @@ QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double availab
     return pages;
 }
 
-QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
-                                       int32_t last, TSheetKind kind) {
-    return Render(settings, landscape, list, first, last, kind);
+// Threads that draw documents, each keeping its faces from one document to the next.
+class TDrawingThreads {
+  public:
+    using TWork = std::function<QByteArray(TPdfFaces&)>;
+
+    explicit TDrawingThreads(int count) {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] { Run(); });
+    }
+    // Draws what was asked, then ends.
+    ~TDrawingThreads() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    std::future<QByteArray> Draw(TWork work) {
+        std::packaged_task<QByteArray(TPdfFaces&)> task(std::move(work));
+        std::future<QByteArray> result = task.get_future();
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(task));
+        }
+        wake.notify_one();
+        return result;
+    }
+
+  private:
+    void Run() {
+        TPdfFaces faces; // made and ended on this thread
+        for (;;) {
+            std::packaged_task<QByteArray(TPdfFaces&)> task;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;
+                task = std::move(queue.front());
+                queue.pop_front();
+            }
+            task(faces);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::packaged_task<QByteArray(TPdfFaces&)>> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+TPDFExport::TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
+
+TPDFExport::~TPDFExport() = default;
+
+TDrawingThreads& TPDFExport::Threads() {
+    if (!threads) {
+        ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
+        threads = std::make_unique<TDrawingThreads>(std::max(1, QThread::idealThreadCount()));
+    }
+    return *threads;
 }
 
-QByteArray TPDFExport::Render(const TPDFSettings& settings, bool landscape, const QList<TExportTrack>& list,
-                              int32_t first, int32_t last, TSheetKind kind) const {
-    TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind));
+QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
+                                       int32_t last, TSheetKind kind) {
+    return Render(faces, settings, landscape, list, first, last, kind);
+}
+
+QByteArray TPDFExport::Render(TPdfFaces& faces, const TPDFSettings& settings, bool landscape,
+                              const QList<TExportTrack>& list, int32_t first, int32_t last,
+                              TSheetKind kind) const {
+    TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind), &faces);
     TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
     if (kind != skActor) {
         const double growth = HeaderNote(canvas, frame, session.Info).Growth;
@@ -607,7 +677,7 @@ QByteArray TPDFExport::RenderSummary() {
     setup.EmbedFonts = settings.EmbedFonts;
     setup.HeaderHeight = 108;
     setup.Creator = Creator();
-    TPdfCanvas c(setup);
+    TPdfCanvas c(setup, &faces);
     const TPageFrame f = MakePageFrame(c, 20);
     const double L = f.Left;
     const QString footer = FooterText();
@@ -707,11 +777,9 @@ QString TPDFExport::ListPath(const QString& folder, const QString& name) const {
     return SectionReportPath(session, folder, ListSection) + name;
 }
 
-TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last,
-                                           TSheetKind kind) const {
-    ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
-    return {settings, std::async(std::launch::async, [this, s = settings, &list, last, kind] {
-                return Render(s, false, list, 0, last, kind);
+TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) {
+    return {settings, Threads().Draw([this, s = settings, &list, last, kind](TPdfFaces& faces) {
+                return Render(faces, s, false, list, 0, last, kind);
             })};
 }
 
@@ -722,7 +790,7 @@ QByteArray TPDFExport::Finished(TDrawing& drawing, const QList<TExportTrack>& li
         const QByteArray pdf = drawing.Pdf.get();
         if (drawing.Settings == settings) return pdf;
     }
-    return Render(settings, false, list, 0, last, kind);
+    return Render(faces, settings, false, list, 0, last, kind);
 }
 
 void TPDFExport::WriteGeneralPDFs(const QString& folder) {
@@ -780,15 +848,14 @@ void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfol
     settings = TPDFSettings::Read();
     // The sheets are drawn on worker threads, a few ahead of the one being saved; files are
     // still written in order from this thread.
-    ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
     const int32_t count = int32_t(session.ExportTracks.size());
     const int32_t ahead = std::max(1, QThread::idealThreadCount());
     std::deque<std::future<QByteArray>> drawing;
     int32_t next = 0;
     for (int32_t i = 0; i < count; ++i) {
         for (; next < count && next < i + ahead; ++next)
-            drawing.push_back(std::async(std::launch::async, [this, next, kind] {
-                return Render(settings, kind == skEngineer, session.ExportTracks, next, next, kind);
+            drawing.push_back(Threads().Draw([this, next, kind](TPdfFaces& faces) {
+                return Render(faces, settings, kind == skEngineer, session.ExportTracks, next, next, kind);
             }));
         LetPendingEventsRun();
         const QByteArray pdf = drawing.front().get();

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <future>
+#include <memory>
 
 enum TSheetKind { skActor, skTimeline, skDetailed, skEngineer };
 
@@ -61,10 +62,13 @@ QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double availab
 // "14-Dec-2026 at " and the time in the system's long format; SOURCE_DATE_EPOCH, when set, is now.
 QString PrintDate();
 
+class TDrawingThreads;
+
 class TPDFExport {
   public:
     // Reads the PDF settings; every Write operation reads them again first.
-    explicit TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
+    explicit TPDFExport(TPTSessionData& session);
+    ~TPDFExport();
 
     void WriteGeneralPDFs(const QString& folder);
     void WriteMasterPDF(const QString& folder);
@@ -88,9 +92,10 @@ class TPDFExport {
         std::future<QByteArray> Pdf;
     };
 
-    QByteArray Render(const TPDFSettings& s, bool landscape, const QList<TExportTrack>& list, int32_t first,
-                      int32_t last, TSheetKind kind) const;
-    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) const;
+    QByteArray Render(TPdfFaces& faces, const TPDFSettings& s, bool landscape,
+                      const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind) const;
+    TDrawingThreads& Threads();
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
                             TSheetKind kind);
@@ -98,6 +103,8 @@ class TPDFExport {
 
     TPTSessionData& session;
     TPDFSettings settings;
+    TPdfFaces faces; // of the documents drawn on the calling thread
+    std::unique_ptr<TDrawingThreads> threads;
     // The master lists, started by WriteGeneralPDFs; declared last so they end before the rest.
     TDrawing master, masterTimeline;
 };

@@ -114,11 +114,14 @@ struct TPdfCanvas::TFace {
     QFontMetricsF Metrics;
     QRawFont Raw;
     QRawFont Large;                    // twenty times larger, for sharp glyph boxes
-    mutable int DocumentFont = -1;     // the canvas's document's number for the face
     mutable std::vector<TGlyph> Latin; // Latin, Greek and Cyrillic, looked up often
     mutable QHash<char16_t, TGlyph> Glyphs;
 
-    explicit TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
+    double Ascent, Descent, Height, CapHeight; // asked of the metrics often, and costly there
+
+    explicit TFace(const QFont& font)
+        : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw), Ascent(Metrics.ascent()),
+          Descent(Metrics.descent()), Height(Metrics.height()), CapHeight(Metrics.capHeight()) {
         Large.setPixelSize(Raw.pixelSize() * 20);
     }
 
@@ -158,7 +161,9 @@ struct TPdfCanvas::TLine {
     double Width = 0;
 };
 
-TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
+TPdfCanvas::TPdfCanvas(const TPdfSetup& setup, TPdfFaces* faces)
+    : headerHeight(setup.HeaderHeight), ownFaces(faces ? nullptr : std::make_unique<TPdfFaces>()),
+      faces(faces ? faces : ownFaces.get()) {
     baseFont = QFont(ReportFontFamily());
     baseFont.setHintingPreference(QFont::PreferNoHinting);
     baseFont.setKerning(false);
@@ -169,8 +174,16 @@ TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight
     SelectFace();
 }
 
+struct TPdfFaces::TFaces {
+    std::map<std::pair<int, bool>, std::unique_ptr<TPdfCanvas::TFace>> BySize;
+};
+
+TPdfFaces::TPdfFaces() : faces(std::make_unique<TFaces>()) {}
+
+TPdfFaces::~TPdfFaces() = default;
+
 const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
-    auto& slot = faces[{int(std::lround(size * 64)), bold}];
+    auto& slot = faces->faces->BySize[{int(std::lround(size * 64)), bold}];
     if (!slot) {
         QFont f = baseFont;
         f.setPointSizeF(size);
@@ -181,8 +194,9 @@ const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
 }
 
 int TPdfCanvas::FaceFont() {
-    if (face->DocumentFont < 0) face->DocumentFont = document->FontNumber(face->Raw);
-    return face->DocumentFont;
+    const auto [it, added] = documentFonts.try_emplace(face, 0);
+    if (added) it->second = document->FontNumber(face->Raw);
+    return it->second;
 }
 
 void TPdfCanvas::SelectFace() {
@@ -313,9 +327,8 @@ void TPdfCanvas::DrawLayoutLine(const QTextLine& line, const QString& text, QPoi
 
 void TPdfCanvas::DrawText(const QString& text, QPointF at) {
     if (text.isEmpty()) return;
-    const QFontMetricsF& metrics = face->Metrics;
-    if (!InBand(at.y(), at.y() + metrics.height())) return;
-    const QPointF baseline(at.x(), at.y() + metrics.ascent());
+    if (!InBand(at.y(), at.y() + face->Height)) return;
+    const QPointF baseline(at.x(), at.y() + face->Ascent);
     if (Plain(text, false)) {
         DrawRun(text, 0, text.size(), baseline);
         return;
@@ -335,7 +348,7 @@ void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
     QString chars;
-    const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
+    const double ascent = face->Ascent, height = face->Height;
     for (const auto& [text, at] : texts) {
         if (!Plain(text, false)) {
             DrawText(text, at);
@@ -369,11 +382,11 @@ QString TPdfCanvas::Elided(const QString& text, double width) const {
 }
 
 double TPdfCanvas::LineHeight() const {
-    return face->Metrics.height();
+    return face->Height;
 }
 
 std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
-    const double ascent = face->Metrics.ascent();
+    const double ascent = face->Ascent;
     if (Plain(text, false)) {
         double top = 0, bottom = 0;
         for (QChar c : text) {
@@ -391,13 +404,11 @@ std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
 }
 
 double TPdfCanvas::InkTop() const {
-    const QFontMetricsF& m = face->Metrics;
-    return m.ascent() - m.capHeight();
+    return face->Ascent - face->CapHeight;
 }
 
 double TPdfCanvas::InkBottom() const {
-    const QFontMetricsF& m = face->Metrics;
-    return m.ascent() + m.descent() / 2;
+    return face->Ascent + face->Descent / 2;
 }
 
 void TPdfCanvas::Layout(QTextLayout& layout, double width) const {
@@ -428,7 +439,7 @@ void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
     if (text.isEmpty()) return;
     QList<TLine> lines;
     if (SimpleLines(text, box.width(), lines)) {
-        const double height = face->Metrics.height(), ascent = face->Metrics.ascent();
+        const double height = face->Height, ascent = face->Ascent;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const double top = box.top() + i * height;
             if (!InBand(top, top + height)) continue;
@@ -458,7 +469,7 @@ QList<double> TPdfCanvas::WrappedLineBottoms(const QString& text, double width) 
     QList<TLine> lines;
     if (SimpleLines(text, width, lines)) {
         for (qsizetype i = 0; i < lines.size(); ++i)
-            bottoms.append((i + 1) * face->Metrics.height());
+            bottoms.append((i + 1) * face->Height);
         return bottoms;
     }
     QTextLayout layout(LayoutText(text), face->Font);

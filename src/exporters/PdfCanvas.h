@@ -28,10 +28,25 @@ struct TPdfSetup {
     QString Creator;
 };
 
+// The faces canvases measure and draw with, kept from one canvas to the next on one thread
+// (making them is costly, and Qt's fonts belong to the thread that made them).
+class TPdfFaces {
+  public:
+    TPdfFaces();
+    ~TPdfFaces();
+    TPdfFaces(const TPdfFaces&) = delete;
+    TPdfFaces& operator=(const TPdfFaces&) = delete;
+
+  private:
+    friend class TPdfCanvas;
+    struct TFaces;
+    std::unique_ptr<TFaces> faces;
+};
+
 class TPdfCanvas {
   public:
-    // A document drawn into memory; Finish returns its bytes.
-    explicit TPdfCanvas(const TPdfSetup& setup);
+    // A document drawn into memory; Finish returns its bytes. Without faces it keeps its own.
+    explicit TPdfCanvas(const TPdfSetup& setup, TPdfFaces* faces = nullptr);
     ~TPdfCanvas();
     TPdfCanvas(const TPdfCanvas&) = delete;
     TPdfCanvas& operator=(const TPdfCanvas&) = delete;
@@ -85,6 +100,7 @@ class TPdfCanvas {
     void ClearBand();
 
   private:
+    friend class TPdfFaces;
     struct TFace;
     struct TLine;
     const TFace& Face(double size, bool bold) const;
@@ -105,7 +121,9 @@ class TPdfCanvas {
     double headerHeight;
     std::unique_ptr<TPdfDocument> document;
     QFont baseFont;
-    mutable std::map<std::pair<int, bool>, std::unique_ptr<TFace>> faces;
+    std::unique_ptr<TPdfFaces> ownFaces;
+    TPdfFaces* faces;
+    std::map<const TFace*, int> documentFonts;
     const TFace* face = nullptr;
     double fontSize = 10;
     bool fontBold = false;

@@ -599,7 +599,8 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         Number(out, p.CapHeight);
         out.append("/StemV 80/FontFile2 " + QByteArray::number(file) + " 0 R>>\nendobj\n");
         const QByteArray program = Subset(p, used);
-        WriteStream(file, std::string_view(program.constData(), size_t(program.size())), "/Length1 " + QByteArray::number(program.size()), FontLevel);
+        WriteStream(file, std::string_view(program.constData(), size_t(program.size())),
+                    "/Length1 " + QByteArray::number(program.size()), FontLevel);
         QByteArray cmap = "/CIDInit/ProcSet findresource begin 12 dict begin begincmap\n"
                           "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
                           "/CMapName/Adobe-Identity-UCS def/CMapType 2 def\n"
@@ -625,7 +626,8 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         }
         flush();
         cmap.append("endcmap CMapName currentdict/CMap defineresource pop end end\n");
-        WriteStream(unicode, std::string_view(cmap.constData(), size_t(cmap.size())), QByteArray(), FontLevel);
+        WriteStream(unicode, std::string_view(cmap.constData(), size_t(cmap.size())), QByteArray(),
+                    FontLevel);
         fontResources.append('/')
             .append(f->Name)
             .append(' ')
