@@ -103,26 +103,6 @@ struct TColumnText {
     double LineBottom = 0;                           // of a wrapped text's last line, descenders included
 };
 
-int CueNumberSize(const QString& number) {
-    const int n = int(number.size());
-    if (n < 13) return 16;
-    if (n < 18) return 16 * 95 / 100;
-    if (n < 30) return 16 * 85 / 100;
-    if (n < 40) return 16 * 68 / 100;
-    if (n < 50) return 16 * 58 / 100;
-    return 16 * 48 / 100;
-}
-
-// A cue number too wide for its box breaks where the name part meets the number, not inside
-// the number; the name part then wraps at words.
-QString CueNumberLines(TPdfCanvas& c, const QString& number, double width) {
-    if (c.TextWidth(number) <= width) return number;
-    static const QRegularExpression counter(QStringLiteral("\\d+(?:x\\d+|[A-Za-z])?$"));
-    const qsizetype at = counter.match(number).capturedStart();
-    if (at <= 0) return number;
-    return number.left(at) + u'\n' + number.mid(at);
-}
-
 // The left column of a cue row: number, times, labels, priority, scene and reasons, at the
 // places of the layout. A text that would touch an earlier one moves right within the column
 // when it fits there, else to the column's left edge under everything placed before it. The
@@ -171,10 +151,9 @@ QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipDat
         }
         items.append(t);
     };
-    const double numberSize = CueNumberSize(cue.CueNumber), numberWidth = f.TextX * 9.5 / 10;
-    c.SetFont(numberSize, true);
-    const QString number = CueNumberLines(c, cue.CueNumber, numberWidth);
-    add({number, L, -N, numberSize, true, Black, numberWidth, number == cue.CueNumber});
+    const QString number = CueNumberText(c, cue.CueNumber);
+    add({number, L, -N, double(CueNumberSize(cue.CueNumber)), true, Black, CueNumberBoxWidth,
+         number == cue.CueNumber});
     add({cue.StartTC, L, 13, 16, true, DarkBlue});
     if (s.ShowOutTC)
         add({cue.EndTC, L, 28, 16, true, Brown}); // as far below as the start is below the number
@@ -453,6 +432,25 @@ QString PrintDate() {
         .arg(QLatin1String(months[d.month() - 1]))
         .arg(d.year(), 4, 10, QLatin1Char('0'))
         .arg(locale.toString(now, locale.timeFormat(QLocale::LongFormat)));
+}
+
+int CueNumberSize(const QString& number) {
+    const int n = int(number.size());
+    if (n < 13) return 16;
+    if (n < 18) return 16 * 95 / 100;
+    if (n < 30) return 16 * 85 / 100;
+    if (n < 40) return 16 * 68 / 100;
+    if (n < 50) return 16 * 58 / 100;
+    return 16 * 48 / 100;
+}
+
+QString CueNumberText(TPdfCanvas& c, const QString& number) {
+    c.SetFont(CueNumberSize(number), true);
+    if (c.TextWidth(number) <= CueNumberBoxWidth) return number;
+    static const QRegularExpression counter(QStringLiteral("\\d+(?:x\\d+|[A-Za-z])?$"));
+    const qsizetype at = counter.match(number).capturedStart();
+    if (at <= 0) return number;
+    return number.left(at) + u'\n' + number.mid(at);
 }
 
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight) {

@@ -53,6 +53,14 @@ using TCuePage = QList<TCueRowLayout>;
 
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight);
 
+// A cue number as the sheets set it, bold in a box CueNumberBoxWidth wide at the top of its row:
+// its size in points, and its text with a line break where the name part meets the number when
+// the whole is too wide (what is still too wide wraps at characters, or at words after a break).
+// The canvas measures the lines (WrappedLineBottoms); CueNumberText leaves it at that font.
+constexpr double CueNumberBoxWidth = 130 * 9.5 / 10;
+int CueNumberSize(const QString& number);
+QString CueNumberText(TPdfCanvas& canvas, const QString& number);
+
 // The rows of one entry, measured with the fonts the drawing uses (changes the canvas's font).
 QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame, const TExportTrack& entry,
                                     TSheetKind kind, const TPDFSettings& settings);
