@@ -9,7 +9,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
-#include <QHashFunctions>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>

@@ -434,10 +434,8 @@ void TPdfDocument::Glyphs(int number, double size, const QList<quint32>& glyphs,
         }
         Code(content, g);
         penX += p.Advances[g] * perUnit;
-        if (!font.Used[g]) {
-            font.Used[g] = true;
-            if (i < chars.size() && font.Unicode[g].isEmpty()) font.Unicode[g] = chars[i];
-        }
+        font.Used[g] = true;
+        if (i < chars.size() && font.Unicode[g].isEmpty()) font.Unicode[g] = chars[i];
     }
     content += ")]TJ ET\n";
 }

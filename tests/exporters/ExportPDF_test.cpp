@@ -922,3 +922,36 @@ TEST_F(TPDFTest, ALongCueNumberBreaksBetweenNameAndNumber) {
         EXPECT_GT(text.One("01:00:10:00").Y0, lines.lastKey() + 10);
     }
 }
+
+TEST_F(TPDFTest, WrittenPdfsAreValidAndEmbedSubsetFontsWithUnicodeMaps) {
+    Prepare();
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(QColor(0, 0, 255, 128)); // with an alpha mask
+    const QString image = tmp.path() + "/logo.png";
+    ASSERT_TRUE(logo.save(image));
+    Prefs().BrandingImage.SetValue(image);
+    TPDFExport pdf(session);
+    const QString sheet =
+        Save(tmp.path(), "sheet.pdf", pdf.RenderCueSheets(false, session.ExportTracks, 0, 2, skDetailed));
+    const QString summary = Save(tmp.path(), "summary.pdf", pdf.RenderSummary());
+    for (const QString& path : {sheet, summary}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess check;
+        check.start("qpdf", {"--check", path});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        // Every font: a TrueType subset, embedded, with a map back to Unicode.
+        const QStringList fonts = RunTool("pdffonts", {path}).split('\n', Qt::SkipEmptyParts).mid(2);
+        ASSERT_GE(fonts.size(), 2);
+        for (const QString& line : fonts) {
+            EXPECT_TRUE(QRegularExpression(
+                            "^[A-Z]{6}\\+LiberationSans(-Bold)? +CID TrueType +Identity-H +yes yes yes ")
+                            .match(line)
+                            .hasMatch())
+                << line.toStdString();
+        }
+        const QString info = RunTool("pdfinfo", {path});
+        EXPECT_TRUE(info.contains(QRegularExpression("Creator: +Loopline:"))) << info.toStdString();
+    }
+    EXPECT_EQ(RunTool("pdfimages", {"-list", summary}).count("smask"), 1);
+}
