@@ -420,10 +420,8 @@ void TPdfDocument::Glyphs(int number, double size, const QList<quint32>& glyphs,
         if (!open || at.y() != lineY || std::abs(gap) > 10000) {
             if (open) content += ")]TJ\n";
             content += "1 0 0 -1 ";
-            Number(content, at.x());
-            content += ' ';
-            Number(content, at.y());
-            content += " Tm[(";
+            Operands({at.x(), at.y()});
+            content += "Tm[(";
             penX = at.x(), lineY = at.y(), open = true;
         } else if (const qint64 adjust = std::llround(gap); adjust != 0) {
             char number[24];
@@ -446,12 +444,7 @@ void TPdfDocument::Outline(const QRawFont& font, quint32 glyph, QPointF at, QRgb
     SetFill(color);
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        auto point = [&](const QPainterPath::Element& p) {
-            Number(content, at.x() + p.x);
-            content += ' ';
-            Number(content, at.y() + p.y);
-            content += ' ';
-        };
+        auto point = [&](const QPainterPath::Element& p) { Operands({at.x() + p.x, at.y() + p.y}); };
         point(e);
         if (e.isMoveTo()) {
             content += "m\n";
@@ -468,21 +461,17 @@ void TPdfDocument::Outline(const QRawFont& font, quint32 glyph, QPointF at, QRgb
 
 void TPdfDocument::Line(QPointF from, QPointF to, double width, QRgb color) {
     SetStroke(width, color);
-    Number(content, from.x());
-    content += ' ';
-    Number(content, from.y());
-    content += " m ";
-    Number(content, to.x());
-    content += ' ';
-    Number(content, to.y());
-    content += " l S\n";
+    Operands({from.x(), from.y()});
+    content += "m ";
+    Operands({to.x(), to.y()});
+    content += "l S\n";
 }
 
 void TPdfDocument::Rectangle(const QRectF& box, QRgb fill, double strokeWidth, QRgb stroke) {
     SetFill(fill);
     SetStroke(strokeWidth, stroke);
-    Rect(box);
-    content += " re B\n";
+    Operands({box.x(), box.y(), box.width(), box.height()});
+    content += "re B\n";
 }
 
 void TPdfDocument::Image(const QImage& image, const QRectF& box) {
@@ -510,33 +499,24 @@ void TPdfDocument::Image(const QImage& image, const QRectF& box) {
     images.append({name, object});
     // The image space's y runs upwards: flip it inside the box.
     content += "q ";
-    Number(content, box.width());
-    content += " 0 0 ";
-    Number(content, -box.height());
-    content += ' ';
-    Number(content, box.x());
-    content += ' ';
-    Number(content, box.bottom());
-    content += " cm/";
+    Operands({box.width(), 0, 0, -box.height(), box.x(), box.bottom()});
+    content += "cm/";
     content += name.constData();
     content += " Do Q\n";
 }
 
-void TPdfDocument::Rect(const QRectF& box) {
-    Number(content, box.x());
-    content += ' ';
-    Number(content, box.y());
-    content += ' ';
-    Number(content, box.width());
-    content += ' ';
-    Number(content, box.height());
+void TPdfDocument::Operands(std::initializer_list<double> values) {
+    for (double v : values) {
+        Number(content, v);
+        content += ' ';
+    }
 }
 
 void TPdfDocument::PushClip(const QRectF& box) {
     saved = state;
     content += "q ";
-    Rect(box);
-    content += " re W n\n";
+    Operands({box.x(), box.y(), box.width(), box.height()});
+    content += "re W n\n";
 }
 
 void TPdfDocument::PopClip() {

@@ -15,6 +15,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +60,7 @@ class TPdfDocument {
     int NewObject(); // its number; written later with Begin
     void Begin(int object);
     void WriteStream(int object, std::string_view data, const QByteArray& dictionary, int level);
-    void Rect(const QRectF& box); // its four numbers
+    void Operands(std::initializer_list<double> values); // each followed by a blank
     void Outline(const QRawFont& font, quint32 glyph, QPointF at, QRgb color);
     void SetFill(QRgb color);
     void SetStroke(double width, QRgb color);
