@@ -17,6 +17,7 @@
 #include "LooplineError.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
+#include "Recovery.h"
 #include "Style.h"
 #include "TrackGrid.h"
 #include "VersionCheck.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -152,6 +154,7 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     // Rows stay where they are after an edit; only a header click re-sorts.
     sortModel->setDynamicSortFilter(false);
 
+    recovery = new TRecoveryKeeper(session, RecoveryFolder(), this);
     CreateActions();
     CreateControls();
     CreateMenus();
@@ -545,7 +548,13 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::SubscribeToModel() {
-    session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
+    session.OnModificationChanged = [this](bool modified) {
+        editedlabel->setVisible(modified);
+        if (modified)
+            recovery->NoteChange();
+        else
+            recovery->Discard();
+    };
     session.OnTotalsChanged = [this] {
         UpdateTotals();
         UpdateActions();
@@ -640,6 +649,7 @@ void TMainForm::UpdateActions() {
 
 void TMainForm::LockControls() {
     locked = true;
+    recovery->Hold(true);
     UpdateActions();
     TrackGrid->setEnabled(false);
     // The undo stack enables these by itself; nothing may change the model while an export reads it.
@@ -649,6 +659,7 @@ void TMainForm::LockControls() {
 
 void TMainForm::UnlockControls() {
     locked = false;
+    recovery->Hold(false);
     TrackGrid->setEnabled(true);
     actnEditUndo->setEnabled(data.History->Stack().canUndo());
     actnEditRedo->setEnabled(data.History->Stack().canRedo());
@@ -665,6 +676,8 @@ void TMainForm::ProductionEdited() {
     i.Reel = reeledit->text();
     i.Cut = cutedit->text();
     i.Version = versionedit->text();
+    // Part of the recovery file when there are other unsaved edits.
+    recovery->NoteChange();
 }
 
 void TMainForm::UpdateTotals() {
@@ -743,14 +756,16 @@ void TMainForm::RefreshSessionView() {
     UpdateActions();
 }
 
-void TMainForm::OpenSessionFile(const QString& path) {
+bool TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
+    bool opened = false;
     try {
         if (ext == u".json") {
             const uint8_t result = RestoreJSONBackup(session, path);
+            opened = result == 1;
             if (preferencesForm) preferencesForm->LoadReasonEdits();
             if (result == 1) {
                 const TStatus s = RestoreStatus(int(session.Problems.size()));
@@ -763,6 +778,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
         } else {
             TGuiLoadHost host(this, importExcelForm);
             const uint8_t result = LoadFile(session, path, ext, &host, &failure);
+            opened = result == 1;
             const TStatus s = LoadStatus(result, int(session.Problems.size()));
             ShowStatus(s.Text, s.Suffix);
         }
@@ -780,6 +796,35 @@ void TMainForm::OpenSessionFile(const QString& path) {
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
+    return opened;
+}
+
+bool TMainForm::OfferRecovery() {
+    for (TLeftRecovery& left : LeftRecoveries(RecoveryFolder())) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Loopline"), RecoveryQuestion(left),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("RecoveryBox"));
+        QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        restore->setObjectName(QStringLiteral("RestoreButton"));
+        discard->setObjectName(QStringLiteral("DiscardButton"));
+        later->setObjectName(QStringLiteral("LaterButton"));
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            QFile::remove(left.File.Path);
+        } else if (box.clickedButton() == restore && OpenSessionFile(left.File.Path)) {
+            // The edits are still unsaved: the close question asks, and this window keeps
+            // them in the same file from now on.
+            data.History->MarkUnsaved();
+            recovery->Adopt(std::move(left.File));
+            return true;
+        }
+        // Later (or a file that could not be restored): offered again at the next start.
+    }
+    return false;
 }
 
 void TMainForm::actnFileOpenExecute() {
@@ -990,6 +1035,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!session.Modified) {
+        recovery->Discard();
+        recovery->WaitForWrite();
         event->accept();
         return;
     }
@@ -1013,6 +1060,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         break;
     default:
         break;
+    }
+    if (close) {
+        // The edits are saved or given up: no recovery file stays, not even one being written.
+        recovery->Discard();
+        recovery->WaitForWrite();
     }
     close ? event->accept() : event->ignore();
 }
