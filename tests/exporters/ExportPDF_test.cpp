@@ -736,11 +736,19 @@ TEST_F(TPDFTest, TwoExportRunsWithSourceDateEpochWriteIdenticalPdfs) {
     EXPECT_EQ(sums[0], sums[1]);
 }
 
+namespace {
+// stem0, stem1, ... for a note of words.
+QStringList NumberedWords(const QString& stem, int count) {
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << stem + QString::number(i);
+    return words;
+}
+} // namespace
+
 TEST_F(TPDFTest, ALongSessionNoteWrapsAndTheHeaderGrows) {
     Prepare();
-    QStringList words;
-    for (int i = 0; i < 45; ++i)
-        words << QString("note%1").arg(i);
+    const QStringList words = NumberedWords("note", 45);
     session.Info.Note = words.join(' ');
     struct TCase {
         TSheetKind kind;
@@ -789,10 +797,7 @@ TEST_F(TPDFTest, ALongSessionNoteWrapsAndTheHeaderGrows) {
 // whose pagination ran out of memory) keeps half the page for the cues.
 TEST_F(TPDFTest, ASessionNoteTallerThanHalfThePageIsCutWithAnEllipsis) {
     Prepare();
-    QStringList words;
-    for (int i = 0; i < 2000; ++i)
-        words << QString("w%1").arg(i);
-    session.Info.Note = words.join(' ');
+    session.Info.Note = NumberedWords("w", 2000).join(' ');
     const TPdfText text(
         Save(tmp.path(), "note.pdf",
              TPDFExport(session).RenderCueSheets(false, session.ExportTracks, 0, 0, skDetailed)));
