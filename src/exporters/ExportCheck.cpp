@@ -17,12 +17,13 @@
 namespace {
 
 const QList<TCheckCode> Codes = {
-    {"duplicate-cue-number", TCheckSeverity::Error, "two cues share one cue number"},
-    {"end-before-start", TCheckSeverity::Error, "a cue ends before it starts"},
-    {"before-session-start", TCheckSeverity::Error, "a cue starts before the session"},
+    // Errors are exactly what the export cannot write; wrong but writable paperwork is a warning.
     {"report-name-clash", TCheckSeverity::Error, "two characters' reports get one file name"},
     {"unusable-frame-rate", TCheckSeverity::Error, "the MIDI files or the backup need a frame rate"},
     {"text-too-long-for-workbook", TCheckSeverity::Error, "a text longer than a workbook cell holds"},
+    {"duplicate-cue-number", TCheckSeverity::Warning, "two cues share one cue number"},
+    {"end-before-start", TCheckSeverity::Warning, "a cue ends before it starts"},
+    {"before-session-start", TCheckSeverity::Warning, "a cue starts before the session"},
     {"empty-text", TCheckSeverity::Warning, "a cue without text"},
     {"overlapping-cues", TCheckSeverity::Warning, "cues of one character overlap"},
     {"no-streamer", TCheckSeverity::Warning, "the MIDI files give a cue no streamer"},

@@ -4,6 +4,7 @@
 #include "importers/SessionTextFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,25 +25,44 @@ class TCmdCheckTest : public ::testing::Test {
         return RunCli(QStringList(args) << "--settings" << tmp.path() + "/p.ini");
     }
 
+    // The example with two characters whose reports would get one file name: an error the export
+    // cannot write.
+    QString ClashingExample() const {
+        QFile f(Example);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray b = f.readAll();
+        b.replace("TRACK NAME:\tKid [KD] {Mia Chen}", "TRACK NAME:\tKid? [KD] {Mia Chen}");
+        b.replace("TRACK NAME:\tDeckhand [DH]", "TRACK NAME:\tKid: [DH] {Mia Chen}");
+        return WriteFile(tmp.path(), "clash.txt", b);
+    }
+
     QTemporaryDir tmp;
 };
 
 TEST_F(TCmdCheckTest, ListsFindingsByCharacterAndExitsFiveOnAnError) {
-    const TCliRun r = Cli({"check", Example, "--quiet"});
-    EXPECT_EQ(r.Exit, 5) << r.Err.toStdString();
-    const QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
+    TCliRun r = Cli({"check", Example, "--quiet"});
+    EXPECT_EQ(r.Exit, 0) << "wrong but writable paperwork is a warning";
+    QStringList lines = r.Out.split('\n', Qt::SkipEmptyParts);
     const qsizetype owen = lines.indexOf("Owen Price (Daniel Kaye)");
     ASSERT_GE(owen, 0) << r.Out.toStdString();
     EXPECT_TRUE(
-        lines[owen + 1].contains(QRegularExpression("^  error +end-before-start +OP003A +01:00:50:18 +The "
+        lines[owen + 1].contains(QRegularExpression("^  warning +end-before-start +OP003A +01:00:50:18 +The "
                                                     "cue ends at 01:00:50:16, before it starts\\.$")))
         << lines[owen + 1].toStdString();
     EXPECT_TRUE(lines.contains("Deckhand")) << r.Out.toStdString();
+    EXPECT_TRUE(lines.last().startsWith("0 error(s), ")) << lines.last().toStdString();
+
+    r = Cli({"check", ClashingExample(), "--quiet"});
+    EXPECT_EQ(r.Exit, 5) << r.Err.toStdString();
+    lines = r.Out.split('\n', Qt::SkipEmptyParts);
+    const qsizetype kid = lines.indexOf("Kid? (Mia Chen)");
+    ASSERT_GE(kid, 0) << r.Out.toStdString();
+    EXPECT_TRUE(lines[kid + 1].startsWith("  error   report-name-clash ")) << lines[kid + 1].toStdString();
     EXPECT_TRUE(lines.last().startsWith("1 error(s), ")) << lines.last().toStdString();
 }
 
 TEST_F(TCmdCheckTest, JsonHasEveryFindingWithItsTrack) {
-    const TCliRun r = Cli({"check", Example, "--json", "--quiet"});
+    const TCliRun r = Cli({"check", ClashingExample(), "--json", "--quiet"});
     EXPECT_EQ(r.Exit, 5);
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8(), &error).object();
@@ -50,18 +70,19 @@ TEST_F(TCmdCheckTest, JsonHasEveryFindingWithItsTrack) {
     const QJsonArray findings = o["Findings"].toArray();
     EXPECT_EQ(o["Errors"].toInt(), 1);
     EXPECT_EQ(o["Warnings"].toInt(), findings.size() - 1);
-    const QJsonObject first = findings[0].toObject();
-    EXPECT_EQ(first["Severity"].toString(), "error");
-    EXPECT_EQ(first["Code"].toString(), "end-before-start");
-    EXPECT_EQ(first["Character"].toString(), "Owen Price");
-    EXPECT_EQ(first["CueNumber"].toString(), "OP003A");
-    EXPECT_EQ(first["StartTC"].toString(), "01:00:50:18");
-    EXPECT_EQ(first["Track"].toInt(), 3);
-    EXPECT_EQ(first["TrackName"].toString(), "Owen Price [OP] {Daniel Kaye}");
-    bool noActor = false;
-    for (const auto& f : findings)
-        noActor |= f.toObject()["Code"] == "no-actor" && f.toObject()["Character"] == "Deckhand";
-    EXPECT_TRUE(noActor);
+    QJsonObject late, clash;
+    for (const auto& f : findings) {
+        if (f.toObject()["Code"] == "end-before-start") late = f.toObject();
+        if (f.toObject()["Code"] == "report-name-clash") clash = f.toObject();
+    }
+    EXPECT_EQ(clash["Severity"].toString(), "error");
+    EXPECT_EQ(clash["Character"].toString(), "Kid?");
+    EXPECT_EQ(late["Severity"].toString(), "warning");
+    EXPECT_EQ(late["Character"].toString(), "Owen Price");
+    EXPECT_EQ(late["CueNumber"].toString(), "OP003A");
+    EXPECT_EQ(late["StartTC"].toString(), "01:00:50:18");
+    EXPECT_EQ(late["Track"].toInt(), 3);
+    EXPECT_EQ(late["TrackName"].toString(), "Owen Price [OP] {Daniel Kaye}");
 }
 
 TEST_F(TCmdCheckTest, WarningsAloneExitZeroAndTheFilterApplies) {
@@ -77,9 +98,9 @@ TEST_F(TCmdCheckTest, WarningsAloneExitZeroAndTheFilterApplies) {
 
 TEST_F(TCmdCheckTest, StrictExportWritesNothingOnAnError) {
     const QString out = tmp.path() + "/out";
-    const TCliRun r = Cli({"export", Example, "--out", out, "--strict", "--quiet"});
+    const TCliRun r = Cli({"export", ClashingExample(), "--out", out, "--strict", "--quiet"});
     EXPECT_EQ(r.Exit, 5);
-    EXPECT_TRUE(r.Err.contains("end-before-start")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("report-name-clash")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("loopline-cli: the checker found errors; nothing was exported"));
     EXPECT_FALSE(QDir(out).exists());
 }
@@ -173,7 +194,8 @@ TEST_F(TCmdCheckTest, ControlCharactersAreShownAsCodePoints) {
 }
 
 TEST_F(TCmdCheckTest, TheSummaryComesFirstAndCodeLimitsTheList) {
-    TCliRun r = Cli({"check", Example, "--quiet"});
+    const QString clashing = ClashingExample();
+    TCliRun r = Cli({"check", clashing, "--quiet"});
     const QStringList lines = r.Out.split('\n');
     // One line per code with findings, errors first, then a blank line before the list.
     static const QRegularExpression count("^(error  |warning) ([a-z-]+) +([0-9]+)$");
@@ -184,21 +206,21 @@ TEST_F(TCmdCheckTest, TheSummaryComesFirstAndCodeLimitsTheList) {
         counted[m.captured(2)] = m.captured(3).toInt();
     }
     ASSERT_GE(i, 2) << r.Out.toStdString();
-    EXPECT_TRUE(lines[0].startsWith("error   end-before-start")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("error   report-name-clash")) << lines[0].toStdString();
     EXPECT_EQ(lines[i], "");
+    EXPECT_EQ(counted["report-name-clash"], 1);
     EXPECT_EQ(counted["end-before-start"], 1);
-    EXPECT_EQ(counted["no-actor"], 1);
     // The counts are those of the list below.
     for (auto it = counted.begin(); it != counted.end(); ++it)
         EXPECT_EQ(r.Out.count(QRegularExpression("\n  (error  |warning) " + it.key() + " ")), it.value())
             << it.key().toStdString();
 
-    r = Cli({"check", Example, "--quiet", "--code", "no-actor,muted-clip"});
+    r = Cli({"check", clashing, "--quiet", "--code", "end-before-start,muted-clip"});
     EXPECT_EQ(r.Exit, 0) << "the error is not among the codes asked for";
-    EXPECT_FALSE(r.Out.contains("end-before-start"));
-    EXPECT_TRUE(r.Out.contains("  warning no-actor")) << r.Out.toStdString();
+    EXPECT_FALSE(r.Out.contains("report-name-clash"));
+    EXPECT_TRUE(r.Out.contains("  warning end-before-start")) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.trimmed().endsWith("0 error(s), 2 warning(s)")) << r.Out.toStdString();
-    r = Cli({"check", Example, "--quiet", "--code", "end-before-start", "--json"});
+    r = Cli({"check", clashing, "--quiet", "--code", "report-name-clash", "--json"});
     EXPECT_EQ(r.Exit, 5);
     const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8()).object();
     EXPECT_EQ(o["Findings"].toArray().size(), 1);
@@ -208,14 +230,14 @@ TEST_F(TCmdCheckTest, TheSummaryComesFirstAndCodeLimitsTheList) {
 }
 
 TEST_F(TCmdCheckTest, JsonCountsEveryCode) {
-    const TCliRun r = Cli({"check", Example, "--json", "--quiet"});
+    const TCliRun r = Cli({"check", ClashingExample(), "--json", "--quiet"});
     const QJsonObject o = QJsonDocument::fromJson(r.Out.toUtf8()).object();
     QMap<QString, int> listed;
     for (const auto& f : o["Findings"].toArray())
         ++listed[f.toObject()["Code"].toString()];
     const QJsonArray summary = o["Summary"].toArray();
     ASSERT_EQ(summary.size(), listed.size());
-    EXPECT_EQ(summary[0].toObject()["Code"].toString(), "end-before-start");
+    EXPECT_EQ(summary[0].toObject()["Code"].toString(), "report-name-clash");
     EXPECT_EQ(summary[0].toObject()["Severity"].toString(), "error");
     for (const auto& s : summary)
         EXPECT_EQ(s.toObject()["Count"].toInt(), listed[s.toObject()["Code"].toString()])

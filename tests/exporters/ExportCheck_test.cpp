@@ -54,17 +54,14 @@ void SwitchPdfsOff() {
         on->SetValue(false);
 }
 
-// Errors of the paperwork itself, which the export writes all the same (refused by export --strict).
-const QStringList WrittenErrors{"duplicate-cue-number", "end-before-start", "before-session-start"};
-
 const TCase Cases[] = {
     {"clean", [](TPTSessionData&) {}, "", TCheckSeverity::Warning, ""},
     {"duplicate cue number", [](TPTSessionData& s) { Track(s, "JOHN").Clips[2].CustomCue = "002"; },
-     "duplicate-cue-number", TCheckSeverity::Error, "JN002"},
+     "duplicate-cue-number", TCheckSeverity::Warning, "JN002"},
     {"end before start", [](TPTSessionData& s) { Track(s, "MR. O'NEIL").Clips[0].EndTC = "01:00:06:24"; },
-     "end-before-start", TCheckSeverity::Error, "ON5 A"},
+     "end-before-start", TCheckSeverity::Warning, "ON5 A"},
     {"before the session start", [](TPTSessionData& s) { Walla(s).Clips[0].StartTC = "00:59:59:24"; },
-     "before-session-start", TCheckSeverity::Error, "001"},
+     "before-session-start", TCheckSeverity::Warning, "001"},
     {"report names clean to the same name",
      [](TPTSessionData& s) {
          Walla(s).Actor = "Bob Roe";
@@ -275,7 +272,7 @@ TEST_P(TCheckCaseTest, FindsExactlyItsFindingAndAgreesWithTheExport) {
         EXPECT_TRUE(c.exportFails) << e.Message.toStdString();
     }
     EXPECT_EQ(failed, c.exportFails);
-    if (!WrittenErrors.contains(QLatin1String(c.code))) EXPECT_EQ(CheckErrorCount(findings) > 0, failed);
+    EXPECT_EQ(CheckErrorCount(findings) > 0, failed);
 
     if (!*c.code) {
         for (const auto& f : findings)
@@ -412,10 +409,10 @@ TEST_F(TCheckTest, ErrorsComeFirstWithinACharacter) {
     FillFixture(session);
     TTrackData& john = Track(session, "JOHN");
     john.Actor = "";
-    john.Clips[1].EndTC = "01:01:00:00";
+    john.Clips[1].Name = QString(40000, u'x');
     const QList<TCheckFinding> findings = CheckSession(session, {});
     ASSERT_EQ(findings.size(), 2);
-    EXPECT_EQ(findings[0].Code, "end-before-start");
+    EXPECT_EQ(findings[0].Code, "text-too-long-for-workbook");
     EXPECT_EQ(findings[1].Code, "no-actor");
 }
 

@@ -38,7 +38,7 @@ TEST(CheckCells, ColumnsOfAFinding) {
 TEST(CheckCells, ASummaryRowPerCodeCountsItsFindings) {
     QList<TCheckFinding> findings(3);
     findings[0].Code = "no-actor";
-    findings[1].Code = "duplicate-cue-number";
+    findings[1].Code = "report-name-clash";
     findings[1].Severity = TCheckSeverity::Error;
     findings[1].CueNumber = "B1";
     findings[2] = findings[1];
@@ -49,10 +49,10 @@ TEST(CheckCells, ASummaryRowPerCodeCountsItsFindings) {
     ASSERT_EQ(m.rowCount(), 2);
     const QModelIndex errors = m.index(0, CheckColSeverity);
     EXPECT_EQ(errors.data().toString(), "error");
-    EXPECT_EQ(m.index(0, CheckColCode).data().toString(), "duplicate-cue-number (2)");
-    EXPECT_EQ(m.index(0, CheckColText).data().toString(), "two cues share one cue number");
+    EXPECT_EQ(m.index(0, CheckColCode).data().toString(), "report-name-clash (2)");
+    EXPECT_EQ(m.index(0, CheckColText).data().toString(), "two characters' reports get one file name");
     EXPECT_EQ(errors.data(Qt::AccessibleTextRole).toString(),
-              "2 errors duplicate-cue-number: two cues share one cue number");
+              "2 errors report-name-clash: two characters' reports get one file name");
     EXPECT_EQ(m.Finding(errors), nullptr);
     ASSERT_EQ(m.rowCount(errors), 2);
     EXPECT_EQ(m.index(1, CheckColCue, errors).data().toString(), "B2");
@@ -92,19 +92,19 @@ TEST_F(TCheckFormTest, ListsTheFindingsAndDoubleClickSelectsTheTrack) {
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
     EXPECT_EQ(form->findChild<QTreeView*>("findinglist"), form->findinglist);
-    EXPECT_TRUE(form->summarylabel->text().startsWith("1 error(s), "))
+    EXPECT_TRUE(form->summarylabel->text().startsWith("0 error(s), "))
         << form->summarylabel->text().toStdString();
 
-    // A row per code, errors first; a few findings are shown with every code open.
+    // A row per code, in the checker's order; a few findings are shown with every code open.
     const QAbstractItemModel* m = form->findinglist->model();
     ASSERT_GE(m->rowCount(), 2);
     const QModelIndex error = m->index(0, 0);
-    EXPECT_EQ(error.data().toString(), "error");
+    EXPECT_EQ(error.data().toString(), "warning");
     EXPECT_EQ(m->index(0, CheckColCode).data().toString(), "end-before-start (1)");
     EXPECT_TRUE(form->findinglist->isExpanded(error));
     ASSERT_EQ(m->rowCount(error), 1);
     auto cell = [m, error](int column) { return m->index(0, column, error).data().toString(); };
-    EXPECT_EQ(cell(CheckColSeverity), "error");
+    EXPECT_EQ(cell(CheckColSeverity), "warning");
     EXPECT_EQ(cell(CheckColCode), "end-before-start");
     EXPECT_EQ(cell(CheckColCharacter), "Owen Price (Daniel Kaye)");
     EXPECT_EQ(cell(CheckColCue), "OP003A");
