@@ -143,9 +143,10 @@ TEST_F(ConformTest, TrackChanges) {
         const TChangeList list = DiffSessions(*older, *newer);
         EXPECT_EQ(Summary(list), t.changes);
         // The cues of a renamed character keep their numbers (with the new tag).
-        if (newer->Tracks[0].Clips.size() == 2)
+        if (newer->Tracks[0].Clips.size() == 2) {
             EXPECT_EQ(Numbers(*newer, 0),
                       QStringList({newer->Tracks[0].Tag + "001", newer->Tracks[0].Tag + "002"}));
+        }
     }
 }
 
