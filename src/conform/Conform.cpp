@@ -548,14 +548,15 @@ struct TComparer {
         return parsed;
     }
 
+    // A correction made in Loopline on the older version that the newer one does not keep (it
+    // renamed the field itself) is a conflict.
     void TrackChanges(const TTrackData& ot, const TTrackData& nt, QList<TTrackChange>& out) const {
-        const TTrackData op = FromName(ot), np = FromName(nt);
+        const TTrackData op = FromName(ot);
         if (ot.Character != nt.Character)
             out.append({TTrackChangeKind::Renamed, ot.Character, nt.Character,
-                        conflicts && ot.Character != op.Character && nt.Character != np.Character});
+                        conflicts && ot.Character != op.Character});
         if (ot.Actor != nt.Actor)
-            out.append({TTrackChangeKind::ActorChanged, ot.Actor, nt.Actor,
-                        conflicts && ot.Actor != op.Actor && nt.Actor != np.Actor});
+            out.append({TTrackChangeKind::ActorChanged, ot.Actor, nt.Actor, conflicts && ot.Actor != op.Actor});
         if (ot.Tag != nt.Tag) out.append({TTrackChangeKind::TagChanged, ot.Tag, nt.Tag, false});
     }
 

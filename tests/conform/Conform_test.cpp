@@ -1,5 +1,6 @@
 // Two versions of a session: how cues are matched and classified, and the numbers the newer
 // version keeps.
+#include "BkpRestoreJSON.h"
 #include "ConformFixture.h"
 
 #include <gmock/gmock.h>
@@ -269,3 +270,84 @@ TEST_F(ConformTest, DeterministicAndSymmetric) {
     ASSERT_GT(f.Moved + f.Changed + f.Added + f.Removed, 0);
 }
 } // namespace
+
+namespace {
+// The track of a character and the clip of a line in it.
+int TrackOf(const TPTSessionData& s, const QString& character) {
+    for (int t = 0; t < s.TrackCount(); ++t)
+        if (s.Tracks[t].Character == character) return t;
+    ADD_FAILURE() << "no character " << character.toStdString();
+    return -1;
+}
+const TClipData& Line(const TPTSessionData& s, const QString& character, const QString& text) {
+    const int t = TrackOf(s, character);
+    for (const TClipData& c : s.Tracks[t].Clips)
+        if (c.Name.simplified() == text) return c;
+    ADD_FAILURE() << "no line " << text.toStdString();
+    static const TClipData none;
+    return none;
+}
+int ClipOf(const TPTSessionData& s, int t, const QString& text) {
+    for (int c = 0; c < s.Tracks[t].Clips.size(); ++c)
+        if (s.Tracks[t].Clips[c].Name.simplified() == text) return c;
+    ADD_FAILURE() << "no line " << text.toStdString();
+    return -1;
+}
+} // namespace
+
+// The supervisor's work on the demo session, saved as a backup, carried over to a re-spotted copy.
+TEST_F(ConformTest, KeepingNumbersCarriesTheAnnotationsOver) {
+    const auto first = Open(QStringLiteral(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt"));
+    TPTSessionData& s = *first;
+    const int hd = TrackOf(s, QString::fromUtf8("Hélène Dubois")), op = TrackOf(s, "Owen Price"),
+              cn = TrackOf(s, QString::fromUtf8("Captain Nørgaard"));
+    s.SetClipPriority(hd, ClipOf(s, hd, "Where is everyone?"), 2);
+    s.SetClipNote(hd, ClipOf(s, hd, "Hand me the rope, quickly."), "breathy");
+    s.SetClipTBW(hd, ClipOf(s, hd, "Merci. Keep the change."), true);          // re-worded in the new version
+    s.SetClipFlag(hd, ClipOf(s, hd, "Don't look at me like that."), "retake"); // gone in the new version
+    s.SetClipPriority(op, ClipOf(s, op, "Get in, we're leaving."), 5);         // the new version sets 4
+    s.SetClipAdd(cn, ClipOf(s, cn, "Steady as she goes."), true);
+    s.SetTrackCharacter(TrackOf(s, "Kid"), "Kid (Ben)");
+    s.SetTrackActor(TrackOf(s, "Officer Berg"), "Thomas Berg"); // the new version names another
+    const QString backup = dir.filePath("v1 SESSION BACKUP.json");
+    WriteJSONBackup(s, backup);
+
+    const auto older = Open(backup);
+    const auto newer = Open(QStringLiteral(LOOPLINE_TEST_DATA "/conform/ShortFilm_v2_SessionInfo.txt"));
+    const int newCn = TrackOf(*newer, QString::fromUtf8("Captain Nørgaard"));
+    const int16_t addsBefore = newer->Tracks[newCn].AddCount;
+    const TChangeList list = KeepNumbersFrom(*newer, *older, backup);
+    const TPTSessionData& n = *newer;
+    const QString helene = QString::fromUtf8("Hélène Dubois");
+
+    // Kept where the new version left the field at its default.
+    EXPECT_EQ(Line(n, helene, "Where is everyone?").Priority, 2);
+    EXPECT_EQ(Line(n, helene, "Hand me the rope, quickly.").Note, "breathy");
+    EXPECT_TRUE(Line(n, helene, "Merci. Keep the rest.").TBW);
+    EXPECT_TRUE(Line(n, QString::fromUtf8("Captain Nørgaard"), "Steady as she goes.").Add);
+    EXPECT_EQ(n.Tracks[newCn].AddCount, addsBefore + 1);
+    EXPECT_GE(TrackOf(n, "Kid (Ben)"), 0);
+    // Both set, differently: the new version's stands, listed as a conflict.
+    EXPECT_EQ(Line(n, "Owen Price", "Get in, we're leaving.").Priority, 4);
+    EXPECT_EQ(n.Tracks[TrackOf(n, "Officer Berg")].Actor, "Tom Bergman");
+    const QStringList summary = Summary(list);
+    EXPECT_TRUE(summary.contains("changed OP003 priority!")) << summary.join('\n').toStdString();
+    EXPECT_TRUE(summary.contains("actor Thomas Berg -> Tom Bergman (conflict)"))
+        << summary.join('\n').toStdString();
+    EXPECT_EQ(CountChanges(list).Conflicts, 2);
+    // Nothing carried to a cue without a match; the removed cue's flag went with it.
+    const TClipData& added = Line(n, helene, "Wait, I forgot my bag.");
+    EXPECT_EQ(added.CueNumber, "HD002A");
+    EXPECT_TRUE(added.Note.isEmpty() && added.Flag.isEmpty() && added.Priority == 0 && !added.TBW);
+    for (const TTrackData& t : n.Tracks)
+        for (const TClipData& c : t.Clips)
+            EXPECT_NE(c.Flag, "retake") << c.Name.toStdString();
+    // The numbers of the old paperwork, the removed one retired; the change list is kept with them.
+    EXPECT_EQ(Line(n, helene, "Tell him I'm sorry.").CueNumber,
+              Line(*older, helene, "Tell him I'm sorry.").CueNumber);
+    EXPECT_TRUE(n.Tracks[TrackOf(n, helene)].RetiredCues.contains("008"));
+    EXPECT_EQ(n.Info.NumbersKeptFrom, backup);
+    EXPECT_EQ(n.Changes, list);
+    EXPECT_EQ(list.OldVersion, "v1 SESSION BACKUP.json");
+    EXPECT_TRUE(n.Modified);
+}
