@@ -108,8 +108,8 @@ QString CharacterHeading(const TCharacterChanges& g) {
 namespace {
 const QString ConflictText = QStringLiteral(" (conflict: both versions set it, the newer one stands)");
 
-QString MoveText(const TCueChange& c) {
-    return QStringLiteral("moved %1%2 frame%3 (%4)")
+QString OffsetText(const TCueChange& c) {
+    return QStringLiteral("%1%2 frame%3 (%4)")
         .arg(c.OffsetFrames > 0 ? QStringLiteral("+") : QString())
         .arg(c.OffsetFrames)
         .arg(std::abs(c.OffsetFrames) == 1 ? QString() : QStringLiteral("s"), c.OffsetTC);
@@ -117,6 +117,12 @@ QString MoveText(const TCueChange& c) {
 
 QString Quoted(const QString& s) {
     return u'"' + s + u'"';
+}
+
+// A field's value as the list shows it: texts in quotes, numbers and yes/no as they are.
+QString FieldValue(const TFieldChange& f, const QString& value) {
+    static const QStringList bare = {"priority", "ADD", "TBW", "length"};
+    return bare.contains(f.Field) ? value : Quoted(value);
 }
 } // namespace
 
@@ -126,15 +132,15 @@ QString WhatChanged(const TCueChange& c) {
     case TCueChangeKind::Removed:
         return Quoted(c.Text);
     case TCueChangeKind::Moved:
-        return MoveText(c);
+        return OffsetText(c);
     case TCueChangeKind::Changed:
         break;
     }
     QStringList parts;
     for (const TFieldChange& f : c.Fields)
-        parts.append(f.Field + QStringLiteral(": ") + f.OldValue + QStringLiteral(" -> ") + f.NewValue +
-                     (f.Conflict ? ConflictText : QString()));
-    if (c.OffsetFrames != 0) parts.append(MoveText(c));
+        parts.append(f.Field + QStringLiteral(": ") + FieldValue(f, f.OldValue) + QStringLiteral(" -> ") +
+                     FieldValue(f, f.NewValue) + (f.Conflict ? ConflictText : QString()));
+    if (c.OffsetFrames != 0) parts.append(QStringLiteral("moved ") + OffsetText(c));
     return parts.join(QStringLiteral("; "));
 }
 

@@ -390,10 +390,6 @@ TMatching Match(const TPTSessionData& older, const TPTSessionData& newer) {
 
 // ---- comparing ----
 
-QString Quoted(const QString& s) {
-    return u'"' + s + u'"';
-}
-
 QString YesNo(bool b) {
     return b ? QStringLiteral("yes") : QStringLiteral("no");
 }
@@ -450,9 +446,9 @@ struct TComparer {
             out.append({QString::fromLatin1(name), o, n, conflicts && oldSet && newSet});
         };
         if (a.Name.simplified() != b.Name.simplified())
-            field("text", Quoted(a.Name.simplified()), Quoted(b.Name.simplified()), false, false);
+            field("text", a.Name.simplified(), b.Name.simplified(), false, false);
         if (a.Note.trimmed() != b.Note.trimmed())
-            field("note", Quoted(a.Note.trimmed()), Quoted(b.Note.trimmed()), !a.Note.trimmed().isEmpty(),
+            field("note", a.Note.trimmed(), b.Note.trimmed(), !a.Note.trimmed().isEmpty(),
                   !b.Note.trimmed().isEmpty());
         if (a.Priority != b.Priority)
             field("priority", QString::number(a.Priority), QString::number(b.Priority), a.Priority != 0,
@@ -460,21 +456,21 @@ struct TComparer {
         if (a.Add != b.Add) field("ADD", YesNo(a.Add), YesNo(b.Add), false, false);
         if (a.TBW != b.TBW) field("TBW", YesNo(a.TBW), YesNo(b.TBW), false, false);
         if (a.Flag.trimmed() != b.Flag.trimmed())
-            field("flag", Quoted(a.Flag.trimmed()), Quoted(b.Flag.trimmed()), !a.Flag.trimmed().isEmpty(),
+            field("flag", a.Flag.trimmed(), b.Flag.trimmed(), !a.Flag.trimmed().isEmpty(),
                   !b.Flag.trimmed().isEmpty());
         if (a.Reasons != b.Reasons || a.CustomReason != b.CustomReason)
-            field("reasons", Quoted(ReasonsText(newer, a)), Quoted(ReasonsText(newer, b)), HasReasons(a),
+            field("reasons", ReasonsText(newer, a), ReasonsText(newer, b), HasReasons(a),
                   HasReasons(b));
         if (const int32_t la = Length(a, clock), lb = Length(b, clock); la != lb)
             field("length", LengthText(la, clock), LengthText(lb, clock), false, false);
         // A clip's actor follows its track's; only a clip of its own (a merged duplicate) tells.
         if (a.Actor != b.Actor && !(a.Actor == ot.Actor && b.Actor == nt.Actor))
-            field("actor", Quoted(a.Actor), Quoted(b.Actor), false, false);
+            field("actor", a.Actor, b.Actor, false, false);
         if (SupplementaryOffsets(a, clock) != SupplementaryOffsets(b, clock))
-            field("supplementary lines", Quoted(a.SuppCues.join(u", ")), Quoted(b.SuppCues.join(u", ")),
+            field("supplementary lines", a.SuppCues.join(u", "), b.SuppCues.join(u", "),
                   false, false);
         if (a.CustomCue != b.CustomCue)
-            field("hand-set number", Quoted(a.CustomCue), Quoted(b.CustomCue), false, false);
+            field("hand-set number", a.CustomCue, b.CustomCue, false, false);
     }
 
     TCueChange Pair(const TTrackData& ot, int32_t oc, const TTrackData& nt, int32_t nc) const {

@@ -71,7 +71,7 @@ QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& grou
     TPdfSetup setup;
     setup.A4 = settings.A4;
     setup.EmbedFonts = settings.EmbedFonts;
-    setup.HeaderHeight = 80;
+    setup.HeaderHeight = 92;
     setup.Creator = Creator();
     TPdfCanvas c(setup);
     const TPageFrame f = MakePageFrame(c, 0);
@@ -130,10 +130,12 @@ QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& grou
         c.SetFont(10, false);
         c.SetColor(Black);
         DrawLineItems(c, y,
-                      {{QStringLiteral("Changes from %1 to %2: %3")
-                            .arg(session.Changes.OldVersion, session.Changes.NewVersion, CountsText(totals)),
+                      {{QStringLiteral("Changes from %1 to %2").arg(session.Changes.OldVersion,
+                                                                    session.Changes.NewVersion),
                         L}},
                       f.Right);
+        y += 12;
+        DrawLineItems(c, y, {{QStringLiteral("Total: ") + CountsText(totals), L}}, f.Right);
         c.SetFont(11, false);
         c.SetColor(Grey);
         y = f.Header.bottom() - 14;

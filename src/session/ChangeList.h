@@ -10,7 +10,7 @@
 enum class TCueChangeKind : uint8_t { Moved, Changed, Added, Removed };
 enum class TTrackChangeKind : uint8_t { Renamed, ActorChanged, TagChanged, Added, Removed };
 
-// One field of a matched cue (or a track) that differs, as the two versions show it.
+// One field of a matched cue that differs, with its value in each version (as the reports show it).
 struct TFieldChange {
     QString Field; // "text", "note", "priority", "ADD", "TBW", "flag", "reasons", "length", "actor", ...
     QString OldValue;
