@@ -459,18 +459,15 @@ struct TComparer {
             field("flag", a.Flag.trimmed(), b.Flag.trimmed(), !a.Flag.trimmed().isEmpty(),
                   !b.Flag.trimmed().isEmpty());
         if (a.Reasons != b.Reasons || a.CustomReason != b.CustomReason)
-            field("reasons", ReasonsText(newer, a), ReasonsText(newer, b), HasReasons(a),
-                  HasReasons(b));
+            field("reasons", ReasonsText(newer, a), ReasonsText(newer, b), HasReasons(a), HasReasons(b));
         if (const int32_t la = Length(a, clock), lb = Length(b, clock); la != lb)
             field("length", LengthText(la, clock), LengthText(lb, clock), false, false);
         // A clip's actor follows its track's; only a clip of its own (a merged duplicate) tells.
         if (a.Actor != b.Actor && !(a.Actor == ot.Actor && b.Actor == nt.Actor))
             field("actor", a.Actor, b.Actor, false, false);
         if (SupplementaryOffsets(a, clock) != SupplementaryOffsets(b, clock))
-            field("supplementary lines", a.SuppCues.join(u", "), b.SuppCues.join(u", "),
-                  false, false);
-        if (a.CustomCue != b.CustomCue)
-            field("hand-set number", a.CustomCue, b.CustomCue, false, false);
+            field("supplementary lines", a.SuppCues.join(u", "), b.SuppCues.join(u", "), false, false);
+        if (a.CustomCue != b.CustomCue) field("hand-set number", a.CustomCue, b.CustomCue, false, false);
     }
 
     TCueChange Pair(const TTrackData& ot, int32_t oc, const TTrackData& nt, int32_t nc) const {
@@ -552,7 +549,8 @@ struct TComparer {
             out.append({TTrackChangeKind::Renamed, ot.Character, nt.Character,
                         conflicts && ot.Character != op.Character});
         if (ot.Actor != nt.Actor)
-            out.append({TTrackChangeKind::ActorChanged, ot.Actor, nt.Actor, conflicts && ot.Actor != op.Actor});
+            out.append(
+                {TTrackChangeKind::ActorChanged, ot.Actor, nt.Actor, conflicts && ot.Actor != op.Actor});
         if (ot.Tag != nt.Tag) out.append({TTrackChangeKind::TagChanged, ot.Tag, nt.Tag, false});
     }
 
@@ -705,10 +703,15 @@ TChangeList CompareSessions(const TPTSessionData& older, const TPTSessionData& n
     return list;
 }
 
-TChangeList DiffSessions(const TPTSessionData& older, TPTSessionData& newer) {
+TChangeList DiffSessions(const TPTSessionData& older, const TPTSessionData& newer) {
     const TMatching m = Match(older, newer);
-    NumberAgainst(newer, older, m, older.Info.FileName);
-    TChangeList list = CompareMatched(older, newer, m, false);
+    // The numbers on a copy: the clip lists are shared until numbering writes them.
+    TPTSessionData numbered;
+    numbered.Info = newer.Info;
+    numbered.Tracks = newer.Tracks;
+    numbered.ReasonTexts = newer.ReasonTexts;
+    NumberAgainst(numbered, older, m, older.Info.FileName);
+    TChangeList list = CompareMatched(older, numbered, m, false);
     list.OldVersion = older.Info.FileName;
     list.NewVersion = newer.Info.FileName;
     return list;

@@ -24,9 +24,9 @@ constexpr int32_t SimilarText = 500;
 // fields whichever way round (added and removed swapped, offsets negated).
 TChangeList CompareSessions(const TPTSessionData& older, const TPTSessionData& newer);
 
-// Numbers newer against older (matched cues keep their numbers, new cues get free numbers
-// between them) and returns the change list: what `diff` reports. No annotation is carried.
-TChangeList DiffSessions(const TPTSessionData& older, TPTSessionData& newer);
+// The change list with newer's cues numbered against older, as keeping older's numbers would
+// number them (newer itself is not changed): what `diff` reports. No annotation is carried.
+TChangeList DiffSessions(const TPTSessionData& older, const TPTSessionData& newer);
 
 // Keeps the cue numbers of older in newer: carries the annotations of older's matched cues and
 // tracks that newer leaves at their default (priority, note, ADD, TBW, flag, reasons; the

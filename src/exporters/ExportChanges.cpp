@@ -130,8 +130,8 @@ QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& grou
         c.SetFont(10, false);
         c.SetColor(Black);
         DrawLineItems(c, y,
-                      {{QStringLiteral("Changes from %1 to %2").arg(session.Changes.OldVersion,
-                                                                    session.Changes.NewVersion),
+                      {{QStringLiteral("Changes from %1 to %2")
+                            .arg(session.Changes.OldVersion, session.Changes.NewVersion),
                         L}},
                       f.Right);
         y += 12;

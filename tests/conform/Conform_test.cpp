@@ -101,8 +101,10 @@ TEST_F(ConformTest, EachClassificationWithTheNumbersKept) {
         const auto older = Load({Track(Bob, t.older)});
         const auto newer = Load({Track(Bob, t.newer)});
         const TChangeList list = DiffSessions(*older, *newer);
-        EXPECT_EQ(Numbers(*newer, 0), t.numbers);
         EXPECT_EQ(Summary(list), t.changes);
+        // Keeping the older numbers numbers the cues as the list shows them.
+        KeepNumbersFrom(*newer, *older, "older.txt");
+        EXPECT_EQ(Numbers(*newer, 0), t.numbers);
         EXPECT_EQ(HasChanges(list), !t.changes.isEmpty());
     }
 }
@@ -144,6 +146,7 @@ TEST_F(ConformTest, TrackChanges) {
         const TChangeList list = DiffSessions(*older, *newer);
         EXPECT_EQ(Summary(list), t.changes);
         // The cues of a renamed character keep their numbers (with the new tag).
+        KeepNumbersFrom(*newer, *older, "older.txt");
         if (newer->Tracks[0].Clips.size() == 2) {
             EXPECT_EQ(Numbers(*newer, 0),
                       QStringList({newer->Tracks[0].Tag + "001", newer->Tracks[0].Tag + "002"}));
@@ -168,6 +171,7 @@ TEST_F(ConformTest, AlternatesAndSupplementaryLines) {
         Track(Bob + ".dup1", {Cue("Where were you (alt)", 10, 14), Cue("(breath) [SUP]", 12, 12.5)});
     const auto newer = Load({base, dupMoved, dup2});
     const TChangeList list = DiffSessions(*older, *newer);
+    KeepNumbersFrom(*newer, *older, "older.txt");
     EXPECT_EQ(Numbers(*newer, 0), QStringList({"BB001", "BB001A", "BB001B", "BB002", "BB003"}));
     EXPECT_EQ(Summary(list),
               QStringList({"changed BB001 supplementary lines", "changed BB001A text", "added BB001B"}));
@@ -199,6 +203,7 @@ TEST_F(ConformTest, DropFrameOffsetsCountTheDroppedLabels) {
     EXPECT_EQ(late.OffsetTC, "+00:00:00:01");
     // Minute 10 keeps its labels: 59;29 to 00;00 is one frame too.
     EXPECT_EQ(list.Characters[0].Cues[1].OffsetFrames, 1);
+    KeepNumbersFrom(*newer, *older, "older.txt");
     EXPECT_EQ(Numbers(*newer, 0), QStringList({"BB001", "BB002"}));
 }
 
