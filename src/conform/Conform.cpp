@@ -90,6 +90,7 @@ int32_t FoldedSimilarity(const QString& a, const QString& b) {
 struct TCue {
     int32_t clip = -1;
     int32_t start = 0, end = 0; // frames; end at least one frame after start
+    int32_t length = 0;         // frames from start to the end as given (0 without an end)
     QString text;               // folded
     QString custom;             // the hand-set number, null for none
 };
@@ -101,6 +102,7 @@ struct TCuePair {
 struct TTrackMatch {
     int32_t oldTrack = -1, newTrack = -1;
     QList<TCuePair> cues;
+    QList<TCue> olds, news; // by clip index
 };
 
 struct TMatching {
@@ -123,7 +125,7 @@ QList<TCue> Cues(const TTrackData& t, const TClock& clock) {
         const TClipData& c = t.Clips[i];
         const int32_t start = clock.Frames(c.StartTC);
         const int32_t end = c.EndTC.isEmpty() ? start : clock.Frames(c.EndTC);
-        cues.append({i, start, std::max(end, start + 1), Folded(c.Name),
+        cues.append({i, start, std::max(end, start + 1), end - start, Folded(c.Name),
                      c.CustomCue.isEmpty() ? QString() : c.CustomCue});
     }
     return cues;
@@ -280,8 +282,7 @@ void MatchSimilar(const QList<TCue>& olds, const QList<TCue>& news, QList<bool>&
     }
 }
 
-QList<TCuePair> MatchCues(const TTrackData& oldTrack, const TTrackData& newTrack, const TClock& clock) {
-    const QList<TCue> olds = Cues(oldTrack, clock), news = Cues(newTrack, clock);
+QList<TCuePair> MatchCues(const QList<TCue>& olds, const QList<TCue>& news) {
     QList<bool> oldDone(olds.size(), false), newDone(news.size(), false);
     QList<TCuePair> pairs;
     MatchByKey(olds, news, oldDone, newDone, pairs, [](const TCue& c) { return c.custom; });
@@ -381,7 +382,9 @@ TMatching Match(const TPTSessionData& older, const TPTSessionData& newer) {
             m.newOnly.append(n);
             continue;
         }
-        m.tracks.append({*it, n, MatchCues(older.Tracks[*it], newer.Tracks[n], clock)});
+        TTrackMatch tm{*it, n, {}, Cues(older.Tracks[*it], clock), Cues(newer.Tracks[n], clock)};
+        tm.cues = MatchCues(tm.olds, tm.news);
+        m.tracks.append(std::move(tm));
     }
     for (const int32_t o : oldTracks)
         if (!oldTaken.contains(o)) m.oldOnly.append(o);
@@ -419,10 +422,6 @@ QList<int32_t> SupplementaryOffsets(const TClipData& c, const TClock& clock) {
     return offsets;
 }
 
-int32_t Length(const TClipData& c, const TClock& clock) {
-    return c.EndTC.isEmpty() ? 0 : clock.Frames(c.EndTC) - clock.Frames(c.StartTC);
-}
-
 QString SignedTC(int32_t frames, const TClock& clock) {
     if (frames == 0) return {};
     return (frames < 0 ? u'-' : u'+') + FramesToText(std::abs(frames), clock.dropFrame, clock.rate);
@@ -439,15 +438,22 @@ struct TComparer {
     TClock clock;
     bool conflicts; // mark annotations both versions set, differently (after carrying them over)
 
-    void Fields(const TTrackData& ot, const TClipData& a, const TTrackData& nt, const TClipData& b,
-                QList<TFieldChange>& out) const {
+    // Texts that differ once blanks (or the outer ones) are folded; equal texts cost no copy.
+    static bool Differ(const QString& a, const QString& b) {
+        return a != b && a.simplified() != b.simplified();
+    }
+    static bool DifferTrimmed(const QString& a, const QString& b) {
+        return a != b && a.trimmed() != b.trimmed();
+    }
+
+    void Fields(const TTrackData& ot, const TCue& ca, const TClipData& a, const TTrackData& nt,
+                const TCue& cb, const TClipData& b, QList<TFieldChange>& out) const {
         const auto field = [&](const char* name, const QString& o, const QString& n, bool oldSet,
                                bool newSet) {
             out.append({QString::fromLatin1(name), o, n, conflicts && oldSet && newSet});
         };
-        if (a.Name.simplified() != b.Name.simplified())
-            field("text", a.Name.simplified(), b.Name.simplified(), false, false);
-        if (a.Note.trimmed() != b.Note.trimmed())
+        if (Differ(a.Name, b.Name)) field("text", a.Name.simplified(), b.Name.simplified(), false, false);
+        if (DifferTrimmed(a.Note, b.Note))
             field("note", a.Note.trimmed(), b.Note.trimmed(), !a.Note.trimmed().isEmpty(),
                   !b.Note.trimmed().isEmpty());
         if (a.Priority != b.Priority)
@@ -455,22 +461,24 @@ struct TComparer {
                   b.Priority != 0);
         if (a.Add != b.Add) field("ADD", YesNo(a.Add), YesNo(b.Add), false, false);
         if (a.TBW != b.TBW) field("TBW", YesNo(a.TBW), YesNo(b.TBW), false, false);
-        if (a.Flag.trimmed() != b.Flag.trimmed())
+        if (DifferTrimmed(a.Flag, b.Flag))
             field("flag", a.Flag.trimmed(), b.Flag.trimmed(), !a.Flag.trimmed().isEmpty(),
                   !b.Flag.trimmed().isEmpty());
         if (a.Reasons != b.Reasons || a.CustomReason != b.CustomReason)
             field("reasons", ReasonsText(newer, a), ReasonsText(newer, b), HasReasons(a), HasReasons(b));
-        if (const int32_t la = Length(a, clock), lb = Length(b, clock); la != lb)
-            field("length", LengthText(la, clock), LengthText(lb, clock), false, false);
+        if (ca.length != cb.length)
+            field("length", LengthText(ca.length, clock), LengthText(cb.length, clock), false, false);
         // A clip's actor follows its track's; only a clip of its own (a merged duplicate) tells.
         if (a.Actor != b.Actor && !(a.Actor == ot.Actor && b.Actor == nt.Actor))
             field("actor", a.Actor, b.Actor, false, false);
-        if (SupplementaryOffsets(a, clock) != SupplementaryOffsets(b, clock))
+        if ((!a.SuppCues.isEmpty() || !b.SuppCues.isEmpty()) &&
+            SupplementaryOffsets(a, clock) != SupplementaryOffsets(b, clock))
             field("supplementary lines", a.SuppCues.join(u", "), b.SuppCues.join(u", "), false, false);
         if (a.CustomCue != b.CustomCue) field("hand-set number", a.CustomCue, b.CustomCue, false, false);
     }
 
-    TCueChange Pair(const TTrackData& ot, int32_t oc, const TTrackData& nt, int32_t nc) const {
+    TCueChange Pair(const TTrackData& ot, const TCue& ca, const TTrackData& nt, const TCue& cb) const {
+        const int32_t oc = ca.clip, nc = cb.clip;
         const TClipData& a = ot.Clips[oc];
         const TClipData& b = nt.Clips[nc];
         TCueChange c;
@@ -479,9 +487,9 @@ struct TComparer {
         c.OldStartTC = a.StartTC, c.OldEndTC = a.EndTC;
         c.NewStartTC = b.StartTC, c.NewEndTC = b.EndTC;
         c.Text = b.Name.simplified();
-        c.OffsetFrames = clock.Frames(b.StartTC) - clock.Frames(a.StartTC);
+        c.OffsetFrames = cb.start - ca.start;
         c.OffsetTC = SignedTC(c.OffsetFrames, clock);
-        Fields(ot, a, nt, b, c.Fields);
+        Fields(ot, ca, a, nt, cb, b, c.Fields);
         c.Kind = c.Fields.isEmpty() ? TCueChangeKind::Moved : TCueChangeKind::Changed;
         c.OldClip = oc, c.NewClip = nc;
         return c;
@@ -508,7 +516,7 @@ struct TComparer {
     }
 
     // Cues by time: the newer's start, the older's for a removed cue.
-    void SortByTime(QList<TCueChange>& cues) const {
+    static void SortByTime(QList<TCueChange>& cues, const QList<TCue>& olds, const QList<TCue>& news) {
         struct TKey {
             int32_t time, clip;
             bool removed;
@@ -518,7 +526,7 @@ struct TComparer {
         for (qsizetype i = 0; i < cues.size(); ++i) {
             const TCueChange& c = cues[i];
             const bool removed = c.Kind == TCueChangeKind::Removed;
-            keys.append({{clock.Frames(removed ? c.OldStartTC : c.NewStartTC),
+            keys.append({{removed ? olds[c.OldClip].start : news[c.NewClip].start,
                           removed ? c.OldClip : c.NewClip, removed},
                          i});
         }
@@ -580,7 +588,7 @@ struct TComparer {
             QList<bool> oldPaired(ot.Clips.size(), false), newPaired(nt.Clips.size(), false);
             for (const TCuePair& p : tm->cues) {
                 oldPaired[p.oldClip] = newPaired[p.newClip] = true;
-                TCueChange c = Pair(ot, p.oldClip, nt, p.newClip);
+                TCueChange c = Pair(ot, tm->olds[p.oldClip], nt, tm->news[p.newClip]);
                 if (c.Fields.isEmpty() && c.OffsetFrames == 0)
                     ++group.Unchanged;
                 else
@@ -590,7 +598,7 @@ struct TComparer {
                 if (!newPaired[c]) group.Cues.append(Added(nt.Clips[c], c));
             for (int32_t c = 0; c < ot.Clips.size(); ++c)
                 if (!oldPaired[c]) group.Cues.append(Removed(ot.Clips[c], c));
-            SortByTime(group.Cues);
+            SortByTime(group.Cues, tm->olds, tm->news);
             list.Characters.append(group);
         }
         for (const int32_t o : m.oldOnly) {
