@@ -154,7 +154,7 @@ void MatchByKey(const QList<TCue>& olds, const QList<TCue>& news, QList<bool>& o
 
 // Identical lines: the order-keeping pairing with the least total distance of starts. With as
 // many on both sides they pair in time order; otherwise the longer side drops the cues that fit
-// worst (the earlier ones kept on a tie), which is the same whichever version is the older one.
+// worst (the later ones on a tie), which is the same whichever version is the older one.
 void MatchInOrder(const QList<const TCue*>& a, const QList<const TCue*>& b, QList<std::pair<int, int>>& out) {
     const bool swap = a.size() < b.size();
     const QList<const TCue*>& x = swap ? b : a; // the longer
@@ -190,7 +190,7 @@ void MatchInOrder(const QList<const TCue*>& a, const QList<const TCue*>& b, QLis
             uint8_t skip = 0;
             if (j >= 1 && cost[at(i - 1, s)] < none)
                 best = cost[at(i - 1, s)] + std::abs(int64_t(x[i - 1]->start) - y[j - 1]->start);
-            if (s >= 1 && cost[at(i - 1, s - 1)] < best) { // strictly better: a tie keeps the earlier cue
+            if (s >= 1 && cost[at(i - 1, s - 1)] <= best) { // on a tie this later cue is the one left out
                 best = cost[at(i - 1, s - 1)];
                 skip = 1;
             }
