@@ -39,21 +39,26 @@ QStringList Words(const QString& folded) {
     return words;
 }
 
-// 2 x words in common / words of both, in thousandths.
-int32_t WordSimilarity(const QString& a, const QString& b) {
-    const QStringList wa = Words(a), wb = Words(b);
-    if (wa.isEmpty() && wb.isEmpty()) return 0;
+// How many texts two sorted lists have in common, each counted as often as both have it.
+qsizetype CommonCount(const QStringList& a, const QStringList& b) {
     qsizetype common = 0;
-    for (qsizetype i = 0, j = 0; i < wa.size() && j < wb.size();) {
-        if (wa[i] == wb[j]) {
+    for (qsizetype i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] == b[j]) {
             ++common, ++i, ++j;
-        } else if (wa[i] < wb[j]) {
+        } else if (a[i] < b[j]) {
             ++i;
         } else {
             ++j;
         }
     }
-    return int32_t(2000 * common / (wa.size() + wb.size()));
+    return common;
+}
+
+// 2 x words in common / words of both, in thousandths.
+int32_t WordSimilarity(const QString& a, const QString& b) {
+    const QStringList wa = Words(a), wb = Words(b);
+    if (wa.isEmpty() && wb.isEmpty()) return 0;
+    return int32_t(2000 * CommonCount(wa, wb) / (wa.size() + wb.size()));
 }
 
 // 1 - edit distance / longer length, in thousandths.
@@ -299,20 +304,6 @@ QStringList TrackTexts(const TTrackData& t) {
         texts.append(Folded(c.Name));
     std::sort(texts.begin(), texts.end());
     return texts;
-}
-
-qsizetype CommonCount(const QStringList& a, const QStringList& b) {
-    qsizetype common = 0;
-    for (qsizetype i = 0, j = 0; i < a.size() && j < b.size();) {
-        if (a[i] == b[j]) {
-            ++common, ++i, ++j;
-        } else if (a[i] < b[j]) {
-            ++i;
-        } else {
-            ++j;
-        }
-    }
-    return common;
 }
 
 TMatching Match(const TPTSessionData& older, const TPTSessionData& newer) {
