@@ -25,6 +25,7 @@ QRgb ChangeColour(const TChangeRow& r) {
 struct TReportLine {
     bool Heading = false;
     QString HeadingText;
+    QString Continued; // the heading again, for a page that begins inside the character's changes
     TChangeRow Row;
     double Height = 0;
 };
@@ -40,6 +41,7 @@ QList<TReportLine> ReportLines(const QList<TCharacterChanges>& groups) {
         for (const TChangeRow& r : ChangeRows(g)) {
             TReportLine line;
             line.Row = r;
+            line.Continued = CharacterHeading(g) + QStringLiteral(" (continued)");
             lines.append(line);
         }
     }
@@ -77,28 +79,40 @@ QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& grou
     const TPageFrame f = MakePageFrame(c, 0);
     const double L = f.Left, whatWidth = f.Right - (L + ColWhat);
 
+    const auto headingHeight = [&](const QString& text) {
+        c.SetFont(HeadingSize, true);
+        return c.WrappedHeight(text, f.Right - L) + RowGap + 6;
+    };
     QList<TReportLine> lines = ReportLines(groups);
     for (TReportLine& line : lines) {
         if (line.Heading) {
-            c.SetFont(HeadingSize, true);
-            line.Height = c.WrappedHeight(line.HeadingText, f.Right - L) + RowGap + 6;
+            line.Height = headingHeight(line.HeadingText);
         } else {
             c.SetFont(CellSize, false);
             line.Height = std::max(c.LineHeight(), c.WrappedHeight(line.Row.What, whatWidth)) + RowGap;
         }
     }
-    // Pages: a heading never ends a page; a line taller than a page gets one of its own.
-    QList<QList<qsizetype>> pages(1);
+    // Pages: a heading never ends a page, and a page that begins inside a character's changes
+    // names the character again.
+    QList<QList<TReportLine>> pages(1);
     double top = 0;
     const double available = f.Bottom - f.Top;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         double need = lines[i].Height;
         if (lines[i].Heading && i + 1 < lines.size() && !lines[i + 1].Heading) need += lines[i + 1].Height;
         if (top > 0 && top + need > available) {
-            pages.append(QList<qsizetype>());
+            pages.append(QList<TReportLine>());
             top = 0;
+            if (!lines[i].Heading) {
+                TReportLine again;
+                again.Heading = true;
+                again.HeadingText = lines[i].Continued;
+                again.Height = headingHeight(again.HeadingText);
+                pages.last().append(again);
+                top += again.Height;
+            }
         }
-        pages.last().append(i);
+        pages.last().append(lines[i]);
         top += lines[i].Height;
     }
 
@@ -150,8 +164,7 @@ QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& grou
         c.DrawLine(QPointF(L, f.Header.bottom() + 2), QPointF(f.Right, f.Header.bottom() + 2));
 
         double rowTop = f.Top;
-        for (const qsizetype i : pages[p]) {
-            const TReportLine& line = lines[i];
+        for (const TReportLine& line : pages[p]) {
             if (line.Heading) {
                 c.SetFont(HeadingSize, true);
                 c.SetColor(DarkRed);
