@@ -114,6 +114,20 @@ TEST_F(ConformTest, EachClassificationWithTheNumbersKept) {
     }
 }
 
+// A number removed in one version stays unused in every later one numbered against it.
+TEST_F(ConformTest, RemovedNumbersStayRetiredAcrossVersions) {
+    const QString a = Cue("Where were you?", 10, 12), b = Cue("At the harbour.", 20, 22),
+                  c = Cue("All night?", 30, 32);
+    const auto v1 = Load({Track(Bob, {a, b, c})});
+    const auto v2 = Load({Track(Bob, {a, b})});
+    KeepNumbersFrom(*v2, *v1, "v1.txt");
+    EXPECT_EQ(v2->Tracks[0].RetiredCues, QStringList({"003"}));
+    const auto v3 = Load({Track(Bob, {a, b, Cue("Go home.", 40, 42)})});
+    KeepNumbersFrom(*v3, *v2, "v2.txt");
+    EXPECT_EQ(Numbers(*v3, 0), QStringList({"BB001", "BB002", "BB004"}));
+    EXPECT_EQ(v3->Tracks[0].RetiredCues, QStringList({"003"}));
+}
+
 TEST_F(ConformTest, TrackChanges) {
     const QStringList lines = {Cue("Where were you?", 10, 12), Cue("At the harbour.", 20, 22)};
     struct TTrackCase {
