@@ -1,5 +1,6 @@
 // loopline: the desktop application.
 #include "Main.h"
+#include "AppVersion.h"
 #include "FormPreferences.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Loopline");
     QCoreApplication::setApplicationName("Loopline");
-    QCoreApplication::setApplicationVersion(QStringLiteral(LOOPLINE_VERSION));
+    QCoreApplication::setApplicationVersion(AppVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

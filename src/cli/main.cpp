@@ -1,4 +1,5 @@
 // loopline-cli: every non-interactive job of Loopline, headless.
+#include "AppVersion.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "LooplineError.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
         return args.isEmpty() ? ExitUsage : ExitDone;
     }
     if (args.contains("--version")) {
-        std::printf("loopline-cli %s\n", LOOPLINE_VERSION);
+        std::printf("loopline-cli %s\n", qPrintable(AppVersion()));
         return ExitDone;
     }
     for (const TCommand& c : Commands) {

@@ -9,6 +9,9 @@
 #include <QUndoStack>
 #include <QWidget>
 #include <functional>
+#include <utility>
+
+class QAction;
 
 class TEditHistory : public QObject {
     Q_OBJECT
@@ -16,8 +19,9 @@ class TEditHistory : public QObject {
     explicit TEditHistory(TPTSessionData& model, QObject* parent = nullptr);
 
     QUndoStack& Stack() { return stack; }
-    // Undo and Redo with the standard shortcuts, for a window of its own.
-    void AddUndoActions(QWidget* window);
+    // Undo and Redo with the standard shortcuts, owned by the main window and working in every window of
+    // the application: one action per shortcut, or Qt finds two and runs neither.
+    std::pair<QAction*, QAction*> AddUndoActions(QWidget* mainWindow);
     // After an open: nothing to undo, and the state counts as unmodified.
     void Reset();
 

@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -64,16 +65,14 @@ QVariant TChangeRowsModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 TChangesForm::TChangesForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
-    setObjectName(QStringLiteral("changesform"));
-    setWindowTitle(QStringLiteral("Changes"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "changesform", QStringLiteral("Changes"));
     setSizeGripEnabled(true);
     resize(1100, 420);
     setMinimumSize(400, 175);
 
-    titlelabel = Named(new QLabel(this), "titlelabel", QStringLiteral("Versions"));
-    summarylabel = Named(new QLabel(this), "summarylabel", QStringLiteral("Changes"));
-    QFont bold = summarylabel->font();
+    titlelabel = ValueLabel(new QLabel(this), "titlelabel", QStringLiteral("Versions"));
+    summarylabel = ValueLabel(new QLabel(this), "summarylabel", QStringLiteral("Changes"));
+    QFont bold = titlelabel->font();
     bold.setBold(true);
     titlelabel->setFont(bold);
 
@@ -81,21 +80,17 @@ TChangesForm::TChangesForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     changelist = Named(new QTableView(this), "changelist", QStringLiteral("Changes"));
     changelist->setModel(model);
     changelist->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabLeavesView(changelist);
     changelist->setSelectionBehavior(QAbstractItemView::SelectRows);
     changelist->setSelectionMode(QAbstractItemView::SingleSelection);
     changelist->setWordWrap(false);
-    changelist->setTabKeyNavigation(false);
     changelist->verticalHeader()->hide();
     changelist->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {90, 220, 90, 100, 100};
     for (int c = 0; c < ChangeColWhat; ++c)
         changelist->setColumnWidth(c, widths[c]);
-    // A double-click, or Return on the current row.
-    connect(changelist, &QTableView::activated, this, [this](const QModelIndex& index) {
-        if (!index.isValid()) return;
-        const TChangeRow& r = model->Row(index.row());
-        Q_EMIT ChangeActivated(r.Track, r.Clip);
-    });
+    connect(changelist, &QTableView::doubleClicked, this, &TChangesForm::ActivateChange);
+    changelist->installEventFilter(this);
 
     auto* close = Named(new QPushButton(QStringLiteral("Close"), this), "okbutton");
     close->setAutoDefault(false);
@@ -106,6 +101,25 @@ TChangesForm::TChangesForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     layout->addWidget(summarylabel);
     layout->addWidget(changelist, 1);
     layout->addWidget(close, 0, Qt::AlignRight);
+    SetTabOrderByLayout(this);
+}
+
+void TChangesForm::ActivateChange(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const TChangeRow& r = model->Row(index.row());
+    Q_EMIT ChangeActivated(r.Track, r.Clip);
+}
+
+bool TChangesForm::eventFilter(QObject* watched, QEvent* event) {
+    // Return on a change does what a double-click does, on every platform.
+    if (watched == changelist && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ActivateChange(changelist->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TChangesForm::ShowChanges(const QString& title, const TChangeList& changes) {

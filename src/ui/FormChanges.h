@@ -56,6 +56,10 @@ class TChangesForm : public QDialog {
     QLabel* summarylabel;
     QTableView* changelist;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void ActivateChange(const QModelIndex& index);
     TChangeRowsModel* model;
 };

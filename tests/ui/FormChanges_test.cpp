@@ -97,6 +97,13 @@ TEST_F(TChangesFormTest, CompareListsWhatTheCommandLinePrintsAndSelectsTheCue) {
     EXPECT_EQ(Column(ChangeColCue), cues);
     EXPECT_EQ(form->summarylabel->text(), CountsText(CountChanges(expected)));
     EXPECT_EQ(form->titlelabel->text(), "Changes from ShortFilm_SessionInfo.txt to this session");
+    EXPECT_EQ(form->windowTitle(), "Changes");
+    // Tab leaves the list for the Close button and comes back.
+    form->changelist->setFocus();
+    QTest::keyClick(form->changelist, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->findChild<QWidget*>("okbutton"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->changelist);
     // Comparing changes nothing in the open session.
     EXPECT_FALSE(Session().Modified);
     EXPECT_TRUE(Session().Info.NumbersKeptFrom.isEmpty());
