@@ -116,19 +116,24 @@ class TGuiExportHost : public TExportHost {
 };
 } // namespace
 
-TMainDialogs PlatformDialogs() {
-    static const QString sessionFiles = QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
+namespace {
+// A session file of any kind the program opens.
+QString ChooseSessionFile(QWidget* parent, const QString& caption, const QString& start) {
+    return QFileDialog::getOpenFileName(parent, caption, start,
+                                        QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
                                                        "Pro Tools Session Text Files (*.txt);;"
                                                        "Loopline Backup (*.json);;"
                                                        "Excel (*.xls *.xlsx);;"
-                                                       "Cue Lists (*.csv *.tsv)");
+                                                       "Cue Lists (*.csv *.tsv)"));
+}
+} // namespace
+
+TMainDialogs PlatformDialogs() {
     TMainDialogs d;
     d.ChooseOpenFile = [](QWidget* parent, const QString& start) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), start, sessionFiles);
+        return ChooseSessionFile(parent, QStringLiteral("Open"), start);
     };
-    d.ChooseVersionFile = [](QWidget* parent, const QString& caption, const QString& start) {
-        return QFileDialog::getOpenFileName(parent, caption, start, sessionFiles);
-    };
+    d.ChooseVersionFile = ChooseSessionFile;
     d.ChooseFolder = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start);
     };
