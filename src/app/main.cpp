@@ -36,10 +36,12 @@ int main(int argc, char** argv) {
     TFileOpenHandler fileOpen(main);
     app.installEventFilter(&fileOpen);
     main.show();
-    if (!parser.positionalArguments().isEmpty()) {
-        const QString path = parser.positionalArguments().first();
-        QTimer::singleShot(0, &main, [&main, path] { main.OpenSessionFile(path); });
-    }
+    // Unsaved edits that a window left behind come first; once they are restored, a FILE
+    // named on the command line is not opened over them.
+    const QString path = parser.positionalArguments().value(0);
+    QTimer::singleShot(0, &main, [&main, path] {
+        if (!main.OfferRecovery() && !path.isEmpty()) main.OpenSessionFile(path);
+    });
     const int status = app.exec();
     app.removeEventFilter(&fileOpen);
     // The preferences window saves once more at the end.

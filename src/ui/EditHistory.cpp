@@ -49,6 +49,12 @@ void TEditHistory::Reset() {
     stack.setClean();
 }
 
+void TEditHistory::MarkUnsaved() {
+    stack.clear();
+    stack.resetClean();
+    model.SetModified(true);
+}
+
 void TEditHistory::Push(const QString& text, std::function<void(bool, bool)> apply,
                         std::function<bool()> unchanged) {
     stack.push(new TSwapCommand(text, std::move(apply), std::move(unchanged)));

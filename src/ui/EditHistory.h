@@ -24,6 +24,9 @@ class TEditHistory : public QObject {
     std::pair<QAction*, QAction*> AddUndoActions(QWidget* mainWindow);
     // After an open: nothing to undo, and the state counts as unmodified.
     void Reset();
+    // After restoring edits that were never saved: nothing to undo, and no state counts as
+    // saved, so the model stays modified until a backup is written.
+    void MarkUnsaved();
 
     // Clip edits (cue window and track grid).
     void SetClipName(int32_t t, int32_t c, const QString& value);

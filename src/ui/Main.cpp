@@ -20,6 +20,7 @@
 #include "LooplineError.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
+#include "Recovery.h"
 #include "Style.h"
 #include "TrackGrid.h"
 #include "VersionCheck.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -163,6 +165,7 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     // Rows stay where they are after an edit; only a header click re-sorts.
     sortModel->setDynamicSortFilter(false);
 
+    recovery = new TRecoveryKeeper(session, RecoveryFolder(), this);
     CreateActions();
     CreateControls();
     CreateMenus();
@@ -581,7 +584,13 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::SubscribeToModel() {
-    session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
+    session.OnModificationChanged = [this](bool modified) {
+        editedlabel->setVisible(modified);
+        if (modified)
+            recovery->NoteChange();
+        else
+            recovery->Discard();
+    };
     session.OnTotalsChanged = [this] {
         UpdateTotals();
         UpdateActions();
@@ -677,6 +686,7 @@ void TMainForm::UpdateActions() {
 
 void TMainForm::LockControls() {
     locked = true;
+    recovery->Hold(true);
     UpdateActions();
     TrackGrid->setEnabled(false);
     // The undo stack enables these by itself; nothing may change the model while an export reads it.
@@ -686,6 +696,7 @@ void TMainForm::LockControls() {
 
 void TMainForm::UnlockControls() {
     locked = false;
+    recovery->Hold(false);
     TrackGrid->setEnabled(true);
     actnEditUndo->setEnabled(data.History->Stack().canUndo());
     actnEditRedo->setEnabled(data.History->Stack().canRedo());
@@ -702,6 +713,8 @@ void TMainForm::ProductionEdited() {
     i.Reel = reeledit->text();
     i.Cut = cutedit->text();
     i.Version = versionedit->text();
+    // Part of the recovery file when there are other unsaved edits.
+    recovery->NoteChange();
 }
 
 void TMainForm::UpdateTotals() {
@@ -780,14 +793,16 @@ void TMainForm::RefreshSessionView() {
     UpdateActions();
 }
 
-void TMainForm::OpenSessionFile(const QString& path) {
+bool TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
+    bool opened = false;
     try {
         if (ext == u".json") {
             const uint8_t result = RestoreJSONBackup(session, path);
+            opened = result == 1;
             if (preferencesForm) preferencesForm->LoadReasonEdits();
             if (result == 1) {
                 const TStatus s = RestoreStatus(int(session.Problems.size()));
@@ -800,6 +815,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
         } else {
             TGuiLoadHost host(this, importExcelForm);
             const uint8_t result = LoadFile(session, path, ext, &host, &failure);
+            opened = result == 1;
             const TStatus s = LoadStatus(result, int(session.Problems.size()));
             ShowStatus(s.Text, s.Suffix);
         }
@@ -817,6 +833,35 @@ void TMainForm::OpenSessionFile(const QString& path) {
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
+    return opened;
+}
+
+bool TMainForm::OfferRecovery() {
+    for (TLeftRecovery& left : LeftRecoveries(RecoveryFolder())) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Loopline"), RecoveryQuestion(left),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("RecoveryBox"));
+        QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        restore->setObjectName(QStringLiteral("RestoreButton"));
+        discard->setObjectName(QStringLiteral("DiscardButton"));
+        later->setObjectName(QStringLiteral("LaterButton"));
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            QFile::remove(left.File.Path);
+        } else if (box.clickedButton() == restore && OpenSessionFile(left.File.Path)) {
+            // The edits are still unsaved: the close question asks, and this window keeps
+            // them in the same file from now on.
+            data.History->MarkUnsaved();
+            recovery->Adopt(std::move(left.File));
+            return true;
+        }
+        // Later (or a file that could not be restored): offered again at the next start.
+    }
+    return false;
 }
 
 void TMainForm::actnFileOpenExecute() {
@@ -1080,6 +1125,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!session.Modified) {
+        recovery->Discard();
+        recovery->WaitForWrite();
         event->accept();
         return;
     }
@@ -1103,6 +1150,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         break;
     default:
         break;
+    }
+    if (close) {
+        // The edits are saved or given up: no recovery file stays, not even one being written.
+        recovery->Discard();
+        recovery->WaitForWrite();
     }
     close ? event->accept() : event->ignore();
 }

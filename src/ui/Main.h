@@ -24,6 +24,7 @@ class QTableView;
 class QTimer;
 class TOrnPTData;
 class TPTSessionData;
+class TRecoveryKeeper;
 class TCheckForm;
 class TChangesForm;
 class TScenesForm;
@@ -68,7 +69,13 @@ class TMainForm : public QWidget, public ICuesHost {
 
     TMainDialogs Dialogs = PlatformDialogs();
 
-    void OpenSessionFile(const QString& path);
+    // Opens a session or restores a backup; true when the model now holds what the file held.
+    bool OpenSessionFile(const QString& path);
+    // At start: offers the recovery files that windows left behind, newest first. True when
+    // one was restored (it is then this window's edited session).
+    bool OfferRecovery();
+    // The window's recovery file of unsaved edits.
+    TRecoveryKeeper& Recovery() { return *recovery; }
     void RefreshSessionView();
     void FillTrackRow(int track);
     void UpdateTotals();
@@ -169,6 +176,7 @@ class TMainForm : public QWidget, public ICuesHost {
     QSortFilterProxyModel* sortModel;
     QTimer* actionTimer;
     TVersionCheck* versionCheck = nullptr;
+    TRecoveryKeeper* recovery;
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
     QPointer<TCheckForm> checkForm;
