@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "AtomicFile.h"
+#include "ChangeReport.h"
 #include "FirstCover.h"
 #include "LoadFile.h"
 #include "LooplineError.h"
@@ -63,6 +64,35 @@ class TJsonText {
         char digits[24];
         const auto r = std::to_chars(digits, digits + sizeof digits, v);
         out.append(digits, r.ptr - digits);
+    }
+    void Null(const char* key) {
+        Item(key);
+        out.append("null");
+    }
+    // A value already built, as the writer writes its own members.
+    void Value(const char* key, const nlohmann::ordered_json& v) {
+        if (v.is_object()) {
+            BeginObject(key);
+            for (const auto& [k, member] : v.items())
+                Value(k.c_str(), member);
+            EndObject();
+        } else if (v.is_array()) {
+            BeginArray(key);
+            for (const auto& element : v)
+                Value(nullptr, element);
+            EndArray();
+        } else if (v.is_string()) {
+            const auto& text = v.get_ref<const std::string&>();
+            Str(key, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        } else if (v.is_boolean()) {
+            Bool(key, v.get<bool>());
+        } else if (v.is_number_integer()) {
+            Int(key, v.get<int64_t>());
+        } else if (v.is_number()) {
+            Float(key, v.get<double>());
+        } else {
+            Null(key);
+        }
     }
     void Float(const char* key, double v) {
         Item(key);
@@ -228,6 +258,7 @@ void WriteClip(TJsonText& j, const TClipData& c, const TTrackData& t, const TSce
     if (c.FormatError) j.Bool("Format Error", true);
     if (c.Sup) j.Bool("SUP", true);
     if (c.AP) j.Bool("AP", true);
+    if (!c.KeptCue.isEmpty()) j.Str("Kept Cue", c.KeptCue);
     j.EndObject();
 }
 
@@ -255,6 +286,13 @@ void WriteTrack(TJsonText& j, const TTrackData& t, const TSceneLookup& scenes) {
         WriteClip(j, c, t, scenes);
     j.EndArray();
     if (!t.DupBaseName.isEmpty()) j.Str("DUP Base Name", t.DupBaseName);
+    // Numbers of earlier versions no cue has now: a later version must not give them again.
+    if (!t.RetiredCues.isEmpty()) {
+        j.BeginArray("Retired Cues");
+        for (const QString& number : t.RetiredCues)
+            j.Str(nullptr, number);
+        j.EndArray();
+    }
     j.EndObject();
 }
 
@@ -337,6 +375,7 @@ void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     info.DropFrame = ReadBool(o, "Drop Frame");
     info.Producer = ReadStr(o, "Producer");
     info.TrackStateUnknown = ReadBool(o, "Track State Unknown");
+    info.NumbersKeptFrom = ReadStr(o, "Numbers Kept From");
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
         // Every store write is flushed to disk: skip the ones that change nothing.
@@ -389,6 +428,7 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.FormatError = ReadBool(o, "Format Error");
     c.Sup = ReadBool(o, "SUP");
     c.AP = ReadBool(o, "AP");
+    c.KeptCue = ReadStr(o, "Kept Cue");
     return c;
 }
 
@@ -425,6 +465,9 @@ TTrackData ReadTrack(const TJson& o, QList<TSceneSource>& sources) {
     t.FlagsCount = ReadInt<int16_t>(o, "ADR FLAGS Count");
     t.ETA = ReadInt<int16_t>(o, "ADR ETA");
     t.DupBaseName = ReadStr(o, "DUP Base Name");
+    if (const TJson* retired = Member(o, "Retired Cues"); retired && retired->is_array())
+        for (const TJson& number : *retired)
+            if (number.is_string()) t.RetiredCues.append(QString::fromStdString(number.get<std::string>()));
     if (const TJson* clips = Member(o, "Clips"); clips && clips->is_array())
         for (const TJson& c : *clips)
             if (c.is_object()) {
@@ -636,6 +679,7 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
     j.Bool("Track State Unknown", info.TrackStateUnknown);
     // A session without tracks is still a loaded session.
     j.Bool("Loaded", info.Loaded);
+    if (!info.NumbersKeptFrom.isEmpty()) j.Str("Numbers Kept From", info.NumbersKeptFrom);
     j.EndObject();
 
     j.BeginArray("Scenes");
@@ -680,6 +724,9 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
         j.EndObject();
     }
     j.EndArray();
+
+    // What changed since the version whose numbers are kept, as `diff --json` writes it.
+    if (!s.Info.NumbersKeptFrom.isEmpty()) j.Value("Changes", ChangeListJson(s.Changes));
     j.EndObject();
     j.Finish();
 }
@@ -687,7 +734,8 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
 } // namespace
 
 TBackupSnapshot BackupSnapshot(const TPTSessionData& session) {
-    TBackupSnapshot s{session.Info, session.Scenes, session.Tracks, session.Problems, session.Markers, {}};
+    TBackupSnapshot s{session.Info, session.Scenes, session.Tracks, session.Problems, session.Markers,
+                      {},           session.Changes};
     for (int n = 1; n <= ReasonCount; ++n)
         s.ReasonNames[n] = Prefs().ADRReason(n).Value();
     return s;
@@ -779,6 +827,8 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
                     e.TrackName = ReadStr(p, "Problem Track");
                     session.Problems.append(e);
                 }
+        } else if (key == "Changes") {
+            session.Changes = ChangeListFromJson(value);
         } else if (key == "Markers") {
             if (!value.is_array()) continue;
             for (const TJson& m : value)

@@ -134,19 +134,26 @@ class TKeptTrackNumbering {
                                                : QString();
             if (!bodies[i].isEmpty()) Take(bodies[i]);
         }
-        // The next cue with a number of its own, for each clip (n: none).
+        // A new cue takes its number from the kept numbers around it; hand-set numbers stand
+        // outside the sequence and are passed over. The next kept number, for each clip (n: none):
+        const auto inSequence = [&](qsizetype i) {
+            return !bodies[i].isEmpty() && track.Clips[i].CustomCue.isEmpty();
+        };
         QList<qsizetype> next(n);
         qsizetype following = n;
         for (qsizetype i = n - 1; i >= 0; --i) {
             next[i] = following;
-            if (!bodies[i].isEmpty()) following = i;
+            if (inSequence(i)) following = i;
         }
+        qsizetype previous = -1; // the last cue before i with a number in sequence
         for (qsizetype i = 0; i < n; ++i) {
-            if (!bodies[i].isEmpty()) continue;
-            const QString* before = i > 0 ? &bodies[i - 1] : nullptr;
-            const QString* after = next[i] < n ? &bodies[next[i]] : nullptr;
-            bodies[i] = NewNumber(before, after, !track.Clips[i].AltChar.isNull());
-            Take(bodies[i]);
+            if (bodies[i].isEmpty()) {
+                const QString* before = previous >= 0 ? &bodies[previous] : nullptr;
+                const QString* after = next[i] < n ? &bodies[next[i]] : nullptr;
+                bodies[i] = NewNumber(before, after, !track.Clips[i].AltChar.isNull());
+                Take(bodies[i]);
+            }
+            if (track.Clips[i].CustomCue.isEmpty()) previous = i;
         }
     }
 

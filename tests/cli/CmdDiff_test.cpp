@@ -136,4 +136,44 @@ TEST_F(TCmdDiffTest, ExportKeepingNumbersWritesTheChangeList) {
                                                                    << pdf.toStdString();
 }
 
+TEST_F(TCmdDiffTest, ABackupKeepsTheNumbersTheVersionAndTheRetiredNumbers) {
+    // The edited copy numbered against the example, saved and reopened: the same numbers, the
+    // version they come from and the change list, which an export of it writes again.
+    const QString backup = tmp.path() + "/v2.json";
+    const TCliRun r = Cli({"backup", Edited, "--out", backup, "--keep-numbers", Example, "--quiet"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const TCliRun reopened = Cli({"inspect", backup, "--json", "--quiet"});
+    ASSERT_EQ(reopened.Exit, 0) << reopened.Err.toStdString();
+    EXPECT_TRUE(reopened.Out.contains("\"NumbersKeptFrom\": \"" + Example + "\""))
+        << reopened.Out.toStdString();
+    for (const char* number : {"\"HD002A\"", "\"CN000\"", "\"HD009\""})
+        EXPECT_TRUE(reopened.Out.contains(number)) << number;
+    EXPECT_TRUE(reopened.Out.contains("\"RetiredCues\": [\n        \"008\"\n      ]"))
+        << reopened.Out.toStdString();
+    const QString out = tmp.path() + "/out";
+    ASSERT_EQ(Cli({"export", backup, "--out", out, "--quiet", "--pref", "Zip Session=false"}).Exit, 0);
+    const QByteArray changes =
+        ReadFileBytes(out + "/The Last Ferry R2 ADR/MASTER SUMMARY TBW ADD FLAG/"
+                            "The Last Ferry EP_101 REEL_2 CUT_4 VER_B CHANGE LIST.txt");
+    EXPECT_TRUE(changes.contains("HD002A -           01:00:25:00 \"Wait, I forgot my bag.\""))
+        << changes.toStdString();
+
+    // A number the saved version retired is not given to a cue of the next version: the line at the
+    // place of the removed HD008 follows HD007 (the hand-set HD15A between them stands apart).
+    QByteArray next = ReadFileBytes(Edited);
+    const qsizetype promised = next.indexOf("He promised he'd be here by six.");
+    ASSERT_GT(promised, 0);
+    const qsizetype lineStart = next.lastIndexOf('\n', promised) + 1,
+                    lineEnd = next.indexOf('\n', promised) + 1;
+    QByteArray line = next.mid(lineStart, lineEnd - lineStart);
+    line.replace("He promised he'd be here by six. [C15A] [R6]", "Look at me when I talk.")
+        .replace("01:02:10:00", "01:02:17:01")
+        .replace("01:02:13:00", "01:02:20:04");
+    next.insert(lineEnd, line);
+    const QString v3 = WriteFile(tmp.path(), "v3.txt", next);
+    const TCliRun diff = Cli({"diff", backup, v3, "--quiet"});
+    EXPECT_EQ(diff.Exit, 6) << diff.Err.toStdString();
+    EXPECT_TRUE(diff.Out.contains("added         HD007A")) << diff.Out.toStdString();
+    EXPECT_FALSE(diff.Out.contains("HD008")) << diff.Out.toStdString();
+}
 } // namespace

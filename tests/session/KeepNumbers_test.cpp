@@ -65,6 +65,17 @@ TEST_F(KeepNumbers, NewCuesBetweenKeptOnes) {
     }
 }
 
+// A hand-set number stands outside the sequence: a new cue after one follows the kept number
+// before it.
+TEST_F(KeepNumbers, NewCuesPassOverHandSetNumbers) {
+    s.Tracks.append(MakeTrack("Hélène", "HD", 4));
+    s.Tracks[0].Clips[1].CustomCue = "15A";
+    TKeptNumbers k{true, {"007", "", "", "009"}, {"007", "008", "009"}};
+    s.KeepCueNumbers({k}, "v2.json");
+    EXPECT_EQ(CueNumbers(0), QStringList({"HD007", "HD15A", "HD007A", "HD009"}));
+    EXPECT_EQ(s.Tracks[0].RetiredCues, QStringList({"008"}));
+}
+
 TEST_F(KeepNumbers, RetiredNumbersOfEarlierVersionsStayRetired) {
     s.Tracks.append(MakeTrack("Hélène", "HD", 3));
     s.Tracks[0].RetiredCues = {"003", "004"};
