@@ -165,12 +165,12 @@ void MatchInOrder(const QList<const TCue*>& a, const QList<const TCue*>& b, QLis
     const QList<const TCue*>& x = swap ? b : a; // the longer
     const QList<const TCue*>& y = swap ? a : b;
     const qsizetype m = x.size(), k = y.size(), skips = m - k;
-    auto emit = [&](qsizetype i, qsizetype j) {
+    auto take = [&](qsizetype i, qsizetype j) {
         out.append(swap ? std::pair(int(j), int(i)) : std::pair(int(i), int(j)));
     };
     if (skips == 0) {
         for (qsizetype i = 0; i < m; ++i)
-            emit(i, i);
+            take(i, i);
         return;
     }
     if (k == 0) return;
@@ -179,7 +179,7 @@ void MatchInOrder(const QList<const TCue*>& a, const QList<const TCue*>& b, QLis
     if ((m + 1) * (skips + 1) > MaxCells) {
         // Too many to weigh: drop the last ones.
         for (qsizetype i = 0; i < k; ++i)
-            emit(i, i);
+            take(i, i);
         return;
     }
     const int64_t none = INT64_MAX / 4;
@@ -206,7 +206,7 @@ void MatchInOrder(const QList<const TCue*>& a, const QList<const TCue*>& b, QLis
         if (skipped[at(i, s)]) {
             --s;
         } else {
-            emit(i - 1, i - s - 1);
+            take(i - 1, i - s - 1);
         }
     }
 }

@@ -19,8 +19,10 @@ const QString Data = QStringLiteral(LOOPLINE_TEST_DATA);
 // A session of the table; `readable` false: the reader refuses it (times that are not timecode),
 // so there is nothing to export.
 struct TReopenCase {
+    TReopenCase(const QString& path, bool readable = true, const QString& keepNumbersFrom = {})
+        : path(path), readable(readable), keepNumbersFrom(keepNumbersFrom) {}
     QString path;
-    bool readable = true;
+    bool readable;
     QString keepNumbersFrom; // numbered against this earlier version (--keep-numbers)
 };
 
