@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <future>
+#include <memory>
 
 enum TSheetKind { skActor, skTimeline, skDetailed, skEngineer };
 
@@ -52,6 +53,14 @@ using TCuePage = QList<TCueRowLayout>;
 
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight);
 
+// A cue number as the sheets set it, bold in a box CueNumberBoxWidth wide at the top of its row:
+// its size in points, and its text with a line break where the name part meets the number when
+// the whole is too wide (what is still too wide wraps at characters, or at words after a break).
+// The canvas measures the lines (WrappedLineBottoms); CueNumberText leaves it at that font.
+constexpr double CueNumberBoxWidth = 130 * 9.5 / 10;
+int CueNumberSize(const QString& number);
+QString CueNumberText(TPdfCanvas& canvas, const QString& number);
+
 // The rows of one entry, measured with the fonts the drawing uses (changes the canvas's font).
 QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame, const TExportTrack& entry,
                                     TSheetKind kind, const TPDFSettings& settings);
@@ -72,10 +81,13 @@ void DrawTitleLine(TPdfCanvas& c, const TPageFrame& f, const QString& title, con
 // Texts of one line at their places, each moved right clear of the one before, shortened at right.
 void DrawLineItems(TPdfCanvas& c, double y, const QList<std::pair<QString, double>>& items, double right);
 
+class TDrawingThreads;
+
 class TPDFExport {
   public:
     // Reads the PDF settings; every Write operation reads them again first.
-    explicit TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
+    explicit TPDFExport(TPTSessionData& session);
+    ~TPDFExport();
 
     void WriteGeneralPDFs(const QString& folder);
     void WriteMasterPDF(const QString& folder);
@@ -99,9 +111,10 @@ class TPDFExport {
         std::future<QByteArray> Pdf;
     };
 
-    QByteArray Render(const TPDFSettings& s, bool landscape, const QList<TExportTrack>& list, int32_t first,
-                      int32_t last, TSheetKind kind) const;
-    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) const;
+    QByteArray Render(TPdfFaces& faces, const TPDFSettings& s, bool landscape,
+                      const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind) const;
+    TDrawingThreads& Threads();
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
                             TSheetKind kind);
@@ -109,6 +122,8 @@ class TPDFExport {
 
     TPTSessionData& session;
     TPDFSettings settings;
+    TPdfFaces faces; // of the documents drawn on the calling thread
+    std::unique_ptr<TDrawingThreads> threads;
     // The master lists, started by WriteGeneralPDFs; declared last so they end before the rest.
     TDrawing master, masterTimeline;
 };
