@@ -101,8 +101,8 @@ TSheet ReadSheetFile(const QString& path);
 class TOrnEXCEL : public TTableImporter {
   public:
     int32_t GetMarkerCount() override { return 0; }
-    QString GetClipFadeIn(int32_t, int32_t) override { return "00:00:00:00"; }
-    QString GetClipFadeOut(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipFadeIn(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
+    QString GetClipFadeOut(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     int16_t GetMarkerNumber(int32_t) override { return 0; }
     QString GetMarkerTimecode(int32_t) override { return {}; }
     QString GetMarkerName(int32_t) override { return {}; }

@@ -10,6 +10,23 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+// Enough for the fade, source and duration times a session repeats; a session whose times never
+// repeat stops adding to the table here instead of holding a second copy of them all.
+constexpr qsizetype SharedTextLimit = 1 << 16;
+
+// Points text at an equal text met earlier in this load, so that repeated values are stored once
+// (a QString copy shares its characters). The table lives for one load.
+void ShareText(QHash<QString, QString>& seen, QString& text) {
+    if (text.isEmpty()) return;
+    const auto hit = seen.constFind(text);
+    if (hit != seen.constEnd())
+        text = *hit;
+    else if (seen.size() < SharedTextLimit)
+        seen.insert(text, text);
+}
+} // namespace
+
 uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHost* host) {
     struct TRelease {
         TPTSessionData* self;
@@ -88,6 +105,7 @@ void TPTSessionData::LoadTracks() {
         }
     }
 
+    QHash<QString, QString> sharedTexts;
     const int32_t trackCount = r.GetTrackCount();
     for (int32_t i = 0; i < trackCount; ++i) {
         TTrackData t;
@@ -100,13 +118,13 @@ void TPTSessionData::LoadTracks() {
         const int32_t clipCount = r.GetClipCount(i);
         t.Clips.reserve(clipCount);
         for (int32_t j = 0; j < clipCount; ++j)
-            if (!IsFadeKind(r.GetClipKind(i, j))) LoadClip(i, j, t);
+            if (!IsFadeKind(r.GetClipKind(i, j))) LoadClip(i, j, t, sharedTexts);
         if (t.Clips.capacity() > t.Clips.size() + t.Clips.size() / 8) t.Clips.squeeze();
         if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(std::move(t));
     }
 }
 
-void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
+void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track, QHash<QString, QString>& sharedTexts) {
     IImporter& r = *Importer;
     TClipData c;
     c.Unmuted = r.GetClipUnmuted(i, j);
@@ -119,6 +137,10 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     c.DurationTC = r.GetClipDuration(i, j);
     c.SourceStartTC = r.GetClipSourceStart(i, j);
     c.SourceEndTC = r.GetClipSourceEnd(i, j);
+    // Start and end times are mostly unique; a start equal to the previous clip's end shares it.
+    if (!track.Clips.isEmpty() && c.StartTC == track.Clips.last().EndTC) c.StartTC = track.Clips.last().EndTC;
+    for (QString* text : {&c.DurationTC, &c.FadeInTC, &c.FadeOutTC, &c.SourceStartTC, &c.SourceEndTC})
+        ShareText(sharedTexts, *text);
     c.TrackName = track.Name;
     c.Actor = track.Actor;
     c.Character = track.Character;
