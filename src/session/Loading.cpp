@@ -11,20 +11,32 @@
 #include <vector>
 
 namespace {
-// Enough for the fade, source and duration times a session repeats; a session whose times never
-// repeat stops adding to the table here instead of holding a second copy of them all.
-constexpr qsizetype SharedTextLimit = 1 << 16;
+// Stores repeated times once: a clip's duration, fade and source times point at an equal text of
+// an earlier clip when there is one (a QString copy shares its characters), and a start equal to
+// the previous clip's end shares it. Each slot holds the last text that hashed to it, so the table
+// never grows and a lookup costs one hash and one comparison. It lives for one load.
+class TSharedTimes {
+  public:
+    void Share(TClipData& c, const TClipData* previous) {
+        if (previous && c.StartTC == previous->EndTC) c.StartTC = previous->EndTC;
+        for (QString* text : {&c.DurationTC, &c.FadeInTC, &c.FadeOutTC, &c.SourceStartTC, &c.SourceEndTC})
+            Share(*text);
+    }
 
-// Points text at an equal text met earlier in this load, so that repeated values are stored once
-// (a QString copy shares its characters). The table lives for one load.
-void ShareText(QHash<QString, QString>& seen, QString& text) {
-    if (text.isEmpty()) return;
-    const auto hit = seen.constFind(text);
-    if (hit != seen.constEnd())
-        text = *hit;
-    else if (seen.size() < SharedTextLimit)
-        seen.insert(text, text);
-}
+  private:
+    static constexpr size_t SlotCount = 4096;
+
+    void Share(QString& text) {
+        if (text.isEmpty()) return;
+        QString& slot = slots[qHash(text) & (SlotCount - 1)];
+        if (slot == text)
+            text = slot;
+        else
+            slot = text;
+    }
+
+    std::vector<QString> slots = std::vector<QString>(SlotCount);
+};
 } // namespace
 
 uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHost* host) {
@@ -105,7 +117,7 @@ void TPTSessionData::LoadTracks() {
         }
     }
 
-    QHash<QString, QString> sharedTexts;
+    TSharedTimes times;
     const int32_t trackCount = r.GetTrackCount();
     for (int32_t i = 0; i < trackCount; ++i) {
         TTrackData t;
@@ -117,14 +129,19 @@ void TPTSessionData::LoadTracks() {
         t.Visible = r.GetTrackVisible(i);
         const int32_t clipCount = r.GetClipCount(i);
         t.Clips.reserve(clipCount);
-        for (int32_t j = 0; j < clipCount; ++j)
-            if (!IsFadeKind(r.GetClipKind(i, j))) LoadClip(i, j, t, sharedTexts);
+        for (int32_t j = 0; j < clipCount; ++j) {
+            if (IsFadeKind(r.GetClipKind(i, j))) continue;
+            const qsizetype before = t.Clips.size();
+            LoadClip(i, j, t);
+            if (t.Clips.size() > before)
+                times.Share(t.Clips.last(), before > 0 ? &t.Clips[before - 1] : nullptr);
+        }
         if (t.Clips.capacity() > t.Clips.size() + t.Clips.size() / 8) t.Clips.squeeze();
         if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(std::move(t));
     }
 }
 
-void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track, QHash<QString, QString>& sharedTexts) {
+void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     IImporter& r = *Importer;
     TClipData c;
     c.Unmuted = r.GetClipUnmuted(i, j);
@@ -137,10 +154,6 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track, QHash<QSt
     c.DurationTC = r.GetClipDuration(i, j);
     c.SourceStartTC = r.GetClipSourceStart(i, j);
     c.SourceEndTC = r.GetClipSourceEnd(i, j);
-    // Start and end times are mostly unique; a start equal to the previous clip's end shares it.
-    if (!track.Clips.isEmpty() && c.StartTC == track.Clips.last().EndTC) c.StartTC = track.Clips.last().EndTC;
-    for (QString* text : {&c.DurationTC, &c.FadeInTC, &c.FadeOutTC, &c.SourceStartTC, &c.SourceEndTC})
-        ShareText(sharedTexts, *text);
     c.TrackName = track.Name;
     c.Actor = track.Actor;
     c.Character = track.Character;

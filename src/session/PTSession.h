@@ -431,8 +431,7 @@ class TPTSessionData {
 
     // Post-processing steps of a load (also used by the backup reader)
     void LoadTracks();
-    // sharedTexts: the repeating times met so far in this load, each stored once (see ShareText).
-    void LoadClip(int32_t sourceTrack, int32_t clip, TTrackData& track, QHash<QString, QString>& sharedTexts);
+    void LoadClip(int32_t sourceTrack, int32_t clip, TTrackData& track);
     void PostLoad();
     void ReadProductionInfo(const QList<TClipData>& clips);
     void ReadScenes(const QList<TClipData>& clips);
