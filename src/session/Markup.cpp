@@ -160,9 +160,8 @@ void InitTrackFromName(TTrackData& track, const QString& name) {
     track.Character = TrimControl(scratch.Name);
 }
 
-QString ComposeClipName(const TClipData& c) {
-    QString s = c.Name;
-    if (!c.Note.isEmpty()) s += u'{' + c.Note + u'}';
+QString ComposeClipTags(const TClipData& c) {
+    QString s;
     if (!c.Flag.isEmpty()) s += "[F" + c.Flag + u']';
     if (!c.Scene.isEmpty()) s += "[S" + c.Scene + u']';
     if (!c.CustomCue.isEmpty()) s += "[C" + c.CustomCue + u']';
@@ -176,6 +175,13 @@ QString ComposeClipName(const TClipData& c) {
     if (!c.CustomReason.isEmpty()) s += "[R-" + c.CustomReason + u']';
     for (int n = 1; n <= ReasonCount; ++n)
         if (c.Reasons[n]) s += "[R" + QString::number(n) + u']';
+    return s;
+}
+
+QString ComposeClipName(const TClipData& c) {
+    QString s = c.Name;
+    if (!c.Note.isEmpty()) s += u'{' + c.Note + u'}';
+    s += ComposeClipTags(c);
     if (s.size() > 242) {
         s.truncate(242);
         // Never leave half of a surrogate pair: it is no character in any encoding.
