@@ -495,7 +495,10 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
     QHash<TTrackKey, int32_t> trackOf;
     QList<TTrackParts> parts;
     QList<QList<TRowClip>> clips;
+    // The first section head of a list stands above its first title row.
     TSection section;
+    for (int32_t r = 0; r < mapping.HeaderRow; ++r)
+        ReadSectionHead(sheet.Rows[r], section);
 
     auto problem = [&](int32_t row, const QString& track, const QString& text, const QString& cell) {
         out.Problems.append({row + 1, track, text, cell});

@@ -666,6 +666,184 @@ TEST_F(SheetLoad, UnreadableTimecodesBecomeProblemLines) {
     EXPECT_EQ(session.Tracks[0].Clips[0].EndTC, "01:00:10:00");
 }
 
+// The typed columns fill the fields markup tags give, so numbering, counts and exports treat
+// the cues as any other; marker rows of our own lists become the session's markers.
+TEST_F(SheetLoad, TypedColumnsFillTheCueFieldsAndMarkerRowsBecomeMarkers) {
+    ASSERT_EQ(LoadCsv("Character,Tag,In,Out,Text,Notes,Cue Number,Priority,ADD,TBW,Flag,Reason(s),Scene\n"
+                      "Bob,BB,01:00:10:00,01:00:11:00,Wait ] for [ me,quiet,BB012,2,Y,,check sync,"
+                      "\"plane overhead, Clarity, Noise\",12A\n"
+                      "Bob,BB,01:00:20:00,,Two,,7,,N,x,,\"R3, r20\",\n"
+                      "Bob,BB,01:00:30:00,,Three,,,P,no,TRUE,,\"Noise, wind\",\n"
+                      "MARKERS TRACK,,01:00:00:00,,FFOA,,Marker:1,,,,,,\n"
+                      "Ann,,01:00:05:00,,Reel change,at the cut,Marker:7,,,,,,\n"),
+              1);
+    session.NumberAllCues();
+    EXPECT_EQ(Characters(), QStringList({"MARKERS", "Bob"}));
+    ASSERT_EQ(session.Markers.size(), 2);
+    EXPECT_EQ(session.Markers[0].Number, 1);
+    EXPECT_EQ(session.Markers[0].Location, "01:00:00:00");
+    EXPECT_EQ(session.Markers[0].Name, "FFOA");
+    EXPECT_EQ(session.Markers[1].Number, 7);
+    EXPECT_EQ(session.Markers[1].Name, "Reel change");
+    EXPECT_EQ(session.Markers[1].Comments, "at the cut");
+    EXPECT_EQ(session.Tracks[0].Clips[1].CueNumber, "Marker:7");
+
+    const TTrackData& bob = Track("Bob");
+    ASSERT_EQ(bob.Clips.size(), 3);
+    struct TExpected {
+        const char* name;
+        const char* cue;
+        int16_t priority;
+        bool add, tbw;
+        const char* flag;
+        const char* customReason;
+        QList<int> reasons;
+        const char* scene;
+    } expected[] = {
+        {"Wait ] for [ me", "BB012", 2, true, false, "check sync", "plane overhead", {1, 2}, "12A"},
+        {"Two", "BB7", 0, false, true, "", "", {3, 20}, ""},
+        {"Three", "BB001", 0, false, true, "", "Noise, wind", {}, ""},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TClipData& c = bob.Clips[i];
+        const TExpected& e = expected[i];
+        EXPECT_EQ(S(c.Name), e.name);
+        EXPECT_EQ(S(c.CueNumber), e.cue);
+        EXPECT_EQ(c.Priority, e.priority);
+        EXPECT_EQ(c.Add, e.add);
+        EXPECT_EQ(c.TBW, e.tbw);
+        EXPECT_EQ(S(c.Flag), e.flag);
+        EXPECT_EQ(S(c.CustomReason), e.customReason);
+        for (int n = 1; n <= ReasonCount; ++n)
+            EXPECT_EQ(c.Reasons[n], e.reasons.contains(n)) << n;
+        EXPECT_EQ(S(c.Scene), e.scene);
+        EXPECT_EQ(c.SceneTagged, *e.scene != 0);
+    }
+    EXPECT_EQ(bob.Clips[0].Note, "quiet");
+    EXPECT_EQ(bob.Clips[0].CustomCue, "012"); // numbering puts the tag before it again
+    EXPECT_EQ(bob.AddCount, 1);
+    EXPECT_EQ(bob.TBWCount, 2);
+    EXPECT_EQ(bob.FlagsCount, 1);
+    ASSERT_EQ(session.Problems.size(), 1);
+    EXPECT_EQ(S(session.Problems[0].ErrorText),
+              "row 4: PRIORITY cell H4 is not a whole number; the cue has no priority");
+    EXPECT_EQ(session.Problems[0].LineText, "P");
+}
+
+// Rows of a character list take their character, tag and actor from the section heads above
+// them, and the heading's production information reaches the session.
+TEST_F(SheetLoad, SectionHeadsAndHeadingOfOurOwnLists) {
+    ASSERT_EQ(LoadCsv("Title: Night Run\n"
+                      "Episode: 101\n"
+                      "Start Timecode:,00:59:58:00\n"
+                      "Timecode Format:,25 Frame\n"
+                      "\n"
+                      "Character Name:\tHélène\n"
+                      "Character Code:\tHD\n"
+                      "Actor Name:\tMarie\n"
+                      "Cue Number,Start Time,End Time,Text\n"
+                      "HD001,01:00:01:00,01:00:02:00,One\n"
+                      "Track Name:\tNarrator\n"
+                      "Comments:\tread slowly\n"
+                      "Cue Number,Start Time,End Time,Text\n"
+                      "Narrator001,01:00:03:00,01:00:04:00,Two\n"),
+              1);
+    EXPECT_EQ(session.Info.Title, "Night Run");
+    EXPECT_EQ(session.Info.Episode, "101");
+    EXPECT_EQ(session.Info.StartTC, "00:59:58:00");
+    ASSERT_EQ(session.TrackCount(), 2);
+    EXPECT_EQ(session.Tracks[0].Name, "Hélène [HD] {Marie}");
+    EXPECT_EQ(session.Tracks[1].Character, "Narrator");
+    EXPECT_EQ(session.Tracks[1].Tag, "");
+    session.NumberAllCues();
+    EXPECT_EQ(session.Tracks[0].Clips[0].CueNumber, "HD001");
+    EXPECT_EQ(session.Tracks[1].Clips[0].CueNumber, "Narrator001");
+    EXPECT_TRUE(session.Problems.isEmpty());
+}
+
+// Drop-frame lists keep ";" before the frames as a session-info export does; labels that
+// drop frame skips and hours from 24 are problem lines naming the row and the cell.
+TEST_F(SheetLoad, TimecodesAtTheirRate) {
+    const struct {
+        const char* format;
+        const char* in;
+        const char* out;
+        const char* start; // of the cue, or the problem line
+        const char* end;
+        const char* duration;
+    } cases[] = {
+        {"29.97 Drop Frame", "01:00:10;00", "01:00:12;15", "01:00:10;00", "01:00:12;15", "00:00:02;15"},
+        {"29.97 Drop Frame", "01:00:59:29", "01:01:00:02", "01:00:59;29", "01:01:00;02", "00:00:00;01"},
+        {"29.97 Drop Frame", "01:10:00;00", "", "01:10:00;00", "01:10:00;00", "00:00:00;00"},
+        {"29.97 Drop Frame", "01:01:00;00", "",
+         "row 4: IN-TC cell B4: 01:01:00;00 does not exist in 29.97 drop frame"},
+        {"29.97 Drop Frame", "01:00:10;00", "01:02:00;01",
+         "row 4: OUT-TC cell C4: 01:02:00;01 does not exist in 29.97 drop frame; the cue has no length"},
+        {"30 Drop Frame", "00:01:00;01", "",
+         "row 4: IN-TC cell B4: 00:01:00;01 does not exist in 30 drop frame"},
+        {"29.97 Frame", "01:01:00:00", "", "01:01:00:00", "01:01:00:00", "00:00:00:00"},
+        {"25 Frame", "23:59:59:24", "", "23:59:59:24", "23:59:59:24", "00:00:00:00"},
+        {"25 Frame", "24:00:00:00", "",
+         "row 4: IN-TC cell B4 has hour 24; a timecode's hours go from 00 to 23"},
+        {"25 Frame", "25:00:00:00", "",
+         "row 4: IN-TC cell B4 has hour 25; a timecode's hours go from 00 to 23"},
+        {"25 Frame", "01:00:00:00", "24:00:00:00",
+         "row 4: OUT-TC cell C4 has hour 24; a timecode's hours go from 00 to 23; the cue has no length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.in + " " + c.out);
+        ASSERT_EQ(
+            LoadCsv(QString("Timecode Format:,%1\nStart Timecode:,00:59:58:00\nCharacter,In,Out\nBob,%2,%3\n")
+                        .arg(c.format, c.in, c.out)
+                        .toUtf8()),
+            1);
+        const bool drop = QString(c.format).contains("Drop");
+        EXPECT_EQ(session.Info.StartTC, drop ? "00:59:58;00" : "00:59:58:00");
+        if (!c.end) {
+            ASSERT_EQ(session.Problems.size(), 1);
+            EXPECT_EQ(S(session.Problems[0].ErrorText), c.start);
+            continue;
+        }
+        EXPECT_TRUE(session.Problems.isEmpty());
+        ASSERT_EQ(session.TrackCount(), 1);
+        const TClipData& clip = session.Tracks[0].Clips[0];
+        EXPECT_EQ(S(clip.StartTC), c.start);
+        EXPECT_EQ(S(clip.EndTC), c.end);
+        EXPECT_EQ(S(clip.DurationTC), c.duration);
+    }
+}
+
+// The same drop-frame cue from a session-info export and from a list: the same texts.
+TEST_F(SheetLoad, DropFrameAsInASessionInfoExport) {
+    QByteArray info =
+        "SESSION NAME:\tDF\nSAMPLE RATE:\t48000.000000\nBIT DEPTH:\t24-bit\n"
+        "SESSION START TIMECODE:\t00:59:58;00\nTIMECODE FORMAT:\t29.97 Drop Frame\n"
+        "# OF AUDIO TRACKS:\t1\n# OF AUDIO CLIPS:\t1\n# OF AUDIO FILES:\t0\n\n\n"
+        "T R A C K  L I S T I N G\nTRACK NAME:\tBob [BB]\nCOMMENTS:\t\nUSER DELAY:\t0 Samples\n"
+        "STATE: \nCHANNEL \tEVENT   \tCLIP NAME\tSTART TIME    \tEND TIME      \tDURATION      \tSTATE\n"
+        "1\t1\tHi\t   01:00:10;00\t   01:00:12;15\t   00:00:02;15\tUnmuted\n\n\n";
+    TPTSessionData fromText;
+    ASSERT_EQ(LoadFile(fromText, WriteFile(prefs.Dir(), "df.txt", info), ".txt"), 1);
+    ASSERT_EQ(
+        LoadCsv(
+            "Start Timecode:,00:59:58;00\nCharacter,Tag,In,Out,Text\nBob,BB,01:00:10;00,01:00:12;15,Hi\n"),
+        1);
+    EXPECT_EQ(session.Info.TCFormat, fromText.Info.TCFormat);
+    EXPECT_EQ(session.Info.StartTC, fromText.Info.StartTC);
+    const TClipData& a = fromText.Tracks[0].Clips[0];
+    const TClipData& b = session.Tracks[0].Clips[0];
+    EXPECT_EQ(b.StartTC, a.StartTC);
+    EXPECT_EQ(b.EndTC, a.EndTC);
+    EXPECT_EQ(b.DurationTC, a.DurationTC);
+}
+
+// A line break in a cell is one blank of the cue's text, a CRLF too.
+TEST_F(SheetLoad, LineBreaksInCells) {
+    ASSERT_EQ(LoadCsv("Character,In,Text\r\nBob,01:00:00:00,\"one\r\ntwo\nthree\"\r\n"), 1);
+    EXPECT_EQ(session.Tracks[0].Clips[0].Name, "one two three");
+}
+
 TEST_F(SheetLoad, MergeExcelTrackKeysTracksOnTheCharacterAlone) {
     const QByteArray csv = "Character,Tag,Actor,In\n"
                            "Bob,,,01:00:01:00\n"
