@@ -423,12 +423,18 @@ bool IsOn(const QString& cell) {
 // A REASONS cell as Loopline's lists write it: the custom reason, then the reason names,
 // separated by commas. From the end, each name (or R-number) that is a reason sets it; what
 // stands before the last one that is not is the custom reason.
-void ReadReasons(const QString& cell, TClipData& clip) {
+// The reason names of the preferences, 1 to 20 at 0 to 19.
+QStringList ReasonNames() {
     QStringList names;
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString own = Prefs().ADRReason(n).Value();
         names.append(own.isEmpty() ? DefaultReasonName(n) : own);
     }
+    return names;
+}
+
+void ReadReasons(const QString& cell, const QStringList& names, TClipData& clip) {
+    if (cell.trimmed().isEmpty()) return;
     const QString text = OneLine(cell);
     qsizetype end = text.size();
     while (end > 0) {
@@ -495,6 +501,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
     QHash<TTrackKey, int32_t> trackOf;
     QList<TTrackParts> parts;
     QList<QList<TRowClip>> clips;
+    const QStringList reasonNames = ReasonNames();
     // The first section head of a list stands above its first title row.
     TSection section;
     for (int32_t r = 0; r < mapping.HeaderRow; ++r)
@@ -604,7 +611,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         fields.Add = IsOn(sheet.Cell(r, cAdd));
         fields.TBW = IsOn(sheet.Cell(r, cTBW));
         fields.Flag = PlainCell(sheet.Cell(r, cFlag));
-        ReadReasons(sheet.Cell(r, cReasons), fields);
+        ReadReasons(sheet.Cell(r, cReasons), reasonNames, fields);
         fields.Scene = PlainCell(sheet.Cell(r, cScene));
 
         const TTrackKey key =

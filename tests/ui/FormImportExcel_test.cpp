@@ -102,6 +102,35 @@ TEST_F(ImportExcelWindow, OkNeedsAnInColumn) {
     Main().OpenSessionFile(csv);
 }
 
+// The cue columns are offered after NOTES; a column's type picked from them fills the cue field.
+TEST_F(ImportExcelWindow, CueColumnTypesAreOffered) {
+    const QString list = WriteFile(tmp.path(), "takes.csv",
+                                   "Who,TC In,Line,Take\n"
+                                   "Bob,01:00:10:00,Where were you,2\n");
+    OnNextModal([&](QWidget*) {
+        QTableView* g = Form().excelgrid;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(SheetGrid()->index(0, 3)).center());
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        auto* popup = QApplication::activePopupWidget()->findChild<QAbstractItemView*>();
+        ASSERT_NE(popup, nullptr);
+        QStringList entries;
+        for (int i = 0; i < popup->model()->rowCount(); ++i)
+            entries.append(popup->model()->index(i, 0).data().toString());
+        EXPECT_EQ(entries, ExcelColumnTypeNames());
+        EXPECT_EQ(entries.mid(8), QStringList({"CUE", "PRIORITY", "ADD", "TBW", "FLAG", "REASONS", "SCENE"}));
+        for (int i = 0; i < 9; ++i) // "Take" -> PRIORITY
+            QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        EXPECT_EQ(GridText(0, 3), "PRIORITY");
+        QTest::mouseClick(Form().okbutton, Qt::LeftButton);
+    });
+    Main().OpenSessionFile(list);
+    ASSERT_EQ(Session().TrackCount(), 1);
+    EXPECT_EQ(Session().Tracks[0].Clips[0].Priority, 2);
+}
+
 TEST_F(ImportExcelWindow, LongSheetShowsItsFirst1001RowsAndTheGridOnlyWidens) {
     TSheet wide;
     wide.Rows = {{"a", "b", "c", "d", "e", "f", "g"}};
