@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 const QStringList& ExcelColumnTypeNames() {
     static const QStringList names = {"Column Type", "CHARACTER", "ACTOR", "TAG",     "IN-TC",
@@ -319,6 +321,9 @@ QString MappingProblem(const TColumnMapping& mapping) {
 namespace {
 // Line breaks (a CRLF as one) and tabs become blanks.
 QString OneLine(const QString& text) {
+    if (std::none_of(text.begin(), text.end(),
+                     [](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; }))
+        return text;
     QString out = text;
     out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& c : out)
@@ -329,6 +334,9 @@ QString OneLine(const QString& text) {
 // Markup characters in a cell would be read as markup of the track name or the note.
 QString PlainCell(const QString& text) {
     QString out = OneLine(text).trimmed();
+    if (std::none_of(out.cbegin(), out.cend(),
+                     [](QChar c) { return c == u'[' || c == u'{' || c == u']' || c == u'}'; }))
+        return out;
     for (QChar& c : out) {
         if (c == u'[' || c == u'{') c = u'(';
         if (c == u']' || c == u'}') c = u')';
@@ -491,8 +499,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
 
     struct TRowClip {
         int32_t frames;
-        TExcelClipData clip;
-        TClipData fields; // the cue fields the typed columns give; Name holds the text
+        TExcelClipData clip; // its name without the cue number
         QString cue;
     };
     struct TTrackParts {
@@ -593,8 +600,6 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         clip.DurationTC = LabelText(length, rate.DropFrame);
 
         TClipData fields;
-        fields.Name = text;
-        fields.Note = note;
         const QString priority = sheet.Cell(r, cPriority).trimmed();
         if (!priority.isEmpty()) {
             bool ok = false;
@@ -613,6 +618,9 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         fields.Flag = PlainCell(sheet.Cell(r, cFlag));
         ReadReasons(sheet.Cell(r, cReasons), reasonNames, fields);
         fields.Scene = PlainCell(sheet.Cell(r, cScene));
+        // The typed columns as markup tags, the note and the text last, so that a bracket in
+        // the text cannot hide the tags from the loader.
+        clip.Name = ComposeClipTags(fields) + (note.isEmpty() ? QString() : u'{' + note + u'}') + text;
 
         const TTrackKey key =
             mergeByCharacter ? TTrackKey{character.toCaseFolded(), {}, {}} : TTrackKey{character, tag, actor};
@@ -630,26 +638,31 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
             if (p.tag.isEmpty()) p.tag = tag;
             if (p.actor.isEmpty()) p.actor = actor;
         }
-        clips[*it].append({startFrames, clip, fields, cue});
+        clips[*it].append({startFrames, std::move(clip), cue});
     }
 
-    // Cues in timecode order, rows of one start in sheet order. The name carries the typed
-    // columns as markup tags, the note and the text last, so that a bracket in the text
-    // cannot hide the tags from the loader.
+    // Cues in timecode order, rows of one start in sheet order; the cue number goes in once the
+    // track's tag, and so the prefix numbering puts before it, is known.
     for (qsizetype t = 0; t < out.Tracks.size(); ++t) {
         const TTrackParts& p = parts[t];
         out.Tracks[t].Name = ComposeExcelTrackName(p.character, p.tag, p.actor);
         const QString prefix = CuePrefix(info, p.tag);
         QList<TRowClip>& list = clips[t];
-        std::stable_sort(list.begin(), list.end(),
-                         [](const TRowClip& a, const TRowClip& b) { return a.frames < b.frames; });
-        for (TRowClip& rc : list) {
-            TClipData& f = rc.fields;
-            f.CustomCue = !prefix.isEmpty() && rc.cue.size() > prefix.size() && rc.cue.startsWith(prefix)
-                              ? rc.cue.mid(prefix.size())
-                              : rc.cue;
-            rc.clip.Name =
-                ComposeClipTags(f) + (f.Note.isEmpty() ? QString() : u'{' + f.Note + u'}') + f.Name;
+        std::vector<int32_t> order(size_t(list.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int32_t a, int32_t b) { return list[a].frames < list[b].frames; });
+        out.Tracks[t].Clips.reserve(list.size());
+        for (const int32_t i : order) {
+            TRowClip& rc = list[i];
+            if (!rc.cue.isEmpty()) {
+                TClipData number;
+                number.CustomCue =
+                    !prefix.isEmpty() && rc.cue.size() > prefix.size() && rc.cue.startsWith(prefix)
+                        ? rc.cue.mid(prefix.size())
+                        : rc.cue;
+                rc.clip.Name.prepend(ComposeClipTags(number));
+            }
             out.Tracks[t].Clips.append(std::move(rc.clip));
         }
     }
