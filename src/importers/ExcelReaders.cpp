@@ -5,16 +5,13 @@
 #include "NumberFormat.h"
 #include "SheetBuilder.h"
 
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QStringDecoder>
-#include <cmath>
 #include <cstring>
-#include <memory>
 #include <pugixml.hpp>
+#include <string_view>
 #include <zip.h>
 
 namespace {

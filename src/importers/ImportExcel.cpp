@@ -209,6 +209,14 @@ std::optional<TTimecode> ReadCellTimecode(const QString& text) {
     return TTimecode{fields[0], fields[1], fields[2], fields[3]}; // HH:MM:SS leaves frame 0
 }
 
+namespace {
+// A timecode problem after the thing it is about: "cell B4 has hour 25", "cell B4: 01:01:00;00
+// does not exist in 29.97 drop frame".
+QString Attached(const QString& why) {
+    return (why.startsWith(u"has") ? QStringLiteral(" ") : QStringLiteral(": ")) + why;
+}
+} // namespace
+
 QString TimecodeProblem(const TTimecode& tc, const TExcelRate& rate) {
     if (tc.Hours > 23) return QString("has hour %1; a timecode's hours go from 00 to 23").arg(tc.Hours);
     const int32_t framesPerSecond = RoundHalfEven(rate.FrameRate);
@@ -313,8 +321,7 @@ QString MappingProblem(const TColumnMapping& mapping) {
     const auto start = ReadCellTimecode(mapping.StartTC);
     if (!start) return QString("the start timecode \"%1\" is not HH:MM:SS:FF").arg(mapping.StartTC);
     if (const QString why = TimecodeProblem(*start, ExcelFrameRates().at(mapping.RateIndex)); !why.isEmpty())
-        return why.startsWith(u"has") ? QString("the start timecode %1 %2").arg(mapping.StartTC, why)
-                                      : "the start timecode: " + why;
+        return "the start timecode " + mapping.StartTC + Attached(why);
     return {};
 }
 
@@ -404,7 +411,7 @@ QStringList HeadingInfo(const TSheet& sheet, int32_t headerRow) {
                 const QString label = QString::fromLatin1(key) + u':';
                 const QString cell = row[k].trimmed();
                 if (!cell.startsWith(label, Qt::CaseInsensitive) || seen.contains(key)) continue;
-                const QString value = OneLine(cell.mid(label.size())).trimmed();
+                const QString value = PlainCell(cell.mid(label.size()));
                 if (value.isEmpty()) continue;
                 seen.append(key);
                 lines.append(QString::fromLatin1(key) + u'=' + value);
@@ -428,9 +435,6 @@ bool IsOn(const QString& cell) {
     return !off.contains(cell.trimmed().toLower());
 }
 
-// A REASONS cell as Loopline's lists write it: the custom reason, then the reason names,
-// separated by commas. From the end, each name (or R-number) that is a reason sets it; what
-// stands before the last one that is not is the custom reason.
 // The reason names of the preferences, 1 to 20 at 0 to 19.
 QStringList ReasonNames() {
     QStringList names;
@@ -441,6 +445,9 @@ QStringList ReasonNames() {
     return names;
 }
 
+// A REASONS cell as Loopline's lists write it: the custom reason, then the reason names,
+// separated by commas. From the end, each name (or R-number) that is a reason sets it; what
+// stands before the last one that is not is the custom reason.
 void ReadReasons(const QString& cell, const QStringList& names, TClipData& clip) {
     if (cell.trimmed().isEmpty()) return;
     const QString text = OneLine(cell);
@@ -526,7 +533,7 @@ TExcelConversion ConvertSheet(const TSheet& sheet, const TColumnMapping& mapping
         }
         why = TimecodeProblem(*tc, rate);
         if (why.isEmpty()) return tc;
-        why = (why.startsWith(u"has") ? QStringLiteral(" ") : QStringLiteral(": ")) + why;
+        why = Attached(why);
         return std::nullopt;
     };
 

@@ -84,8 +84,9 @@ QString MappingProblem(const TColumnMapping& mapping);
 // one-digit fields, Pro Tools subframes after a fourth "."), HH:MM:SS, or eight digits.
 // The hour and frame fields are not checked against a rate here.
 std::optional<TTimecode> ReadCellTimecode(const QString& text);
-// Why a timecode is not a label of the rate (hour beyond 23, frame beyond the rate, a label
-// drop frame skips); empty when it is one.
+// Why a timecode is not a label of the rate: "has hour 25; ...", "has frame 27, beyond ...",
+// or for a label drop frame skips "01:01:00;00 does not exist in 29.97 drop frame"; empty
+// when it is one.
 QString TimecodeProblem(const TTimecode& tc, const TExcelRate& rate);
 // The label as the rate writes it: ";" before the frames with drop frame.
 QString LabelText(const TTimecode& tc, bool dropFrame);

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"DroppedStart",
               {"--columns", "-,-,-,IN-TC", "--frame-rate", "29.97df", "--start-tc", "01:01:00:00"},
               64,
-              "the start timecode: 01:01:00;00 does not exist in 29.97 drop frame"},
+              "the start timecode 01:01:00:00: 01:01:00;00 does not exist in 29.97 drop frame"},
         TCase{"StartAfterMidnight",
               {"--columns", "-,-,-,IN-TC", "--start-tc", "24:00:00:00"},
               64,

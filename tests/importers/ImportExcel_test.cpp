@@ -547,6 +547,13 @@ TEST(ColumnProposal, MappingProblems) {
     m.Types = {ctInTC};
     m.StartTC = "soon";
     EXPECT_THAT(S(MappingProblem(m)), HasSubstr("\"soon\""));
+    m.StartTC = "24:00:00:00";
+    EXPECT_EQ(MappingProblem(m),
+              "the start timecode 24:00:00:00 has hour 24; a timecode's hours go from 00 to 23");
+    m.StartTC = "01:01:00:00";
+    m.RateIndex = FindExcelRate("29.97df");
+    EXPECT_EQ(MappingProblem(m),
+              "the start timecode 01:01:00:00: 01:01:00;00 does not exist in 29.97 drop frame");
 }
 
 TEST(CellTimecode, Forms) {
