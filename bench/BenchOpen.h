@@ -2,6 +2,7 @@
 // Times the whole Open of a session file as the main window does it: load, then number.
 #include "LoadFile.h"
 #include "OrnPrefs.h"
+#include "SyntheticSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,4 +33,19 @@ inline void BenchOpenFile(benchmark::State& state, const QByteArray& bytes, cons
         benchmark::DoNotOptimize(cues);
     }
     state.counters["cues"] = double(cues);
+}
+
+// Fresh preferences in dir, then a synthetic session (tracks x clipsPerTrack) opened into
+// session and numbered, as the window opens it. False when that fails.
+inline bool OpenSyntheticSession(TPTSessionData& session, const QTemporaryDir& dir, int tracks,
+                                 int clipsPerTrack) {
+    SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.filePath("p.ini"))));
+    const QString path = dir.filePath("session.txt");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(SyntheticSessionText(tracks, clipsPerTrack)) < 0)
+        return false;
+    f.close();
+    if (LoadFile(session, path, ".txt") != 1) return false;
+    session.NumberAllCues();
+    return true;
 }

@@ -1,10 +1,8 @@
 // The cue window showing tracks of large sessions: one ShowTrack, grid laid out and painted.
+#include "BenchOpen.h"
 #include "EditHistory.h"
 #include "FormControl.h"
 #include "FormCues.h"
-#include "LoadFile.h"
-#include "OrnPrefs.h"
-#include "SyntheticSession.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,14 +26,7 @@ struct TCuesScene {
     std::unique_ptr<TCuesForm> cues;
 
     bool Load(int tracks, int clipsPerTrack) {
-        SetPrefs(std::make_unique<TPrefs>(std::make_unique<TSettingsStore>(dir.filePath("p.ini"))));
-        const QString path = dir.filePath("session.txt");
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(SyntheticSessionText(tracks, clipsPerTrack)) < 0)
-            return false;
-        f.close();
-        if (LoadFile(session, path, ".txt") != 1) return false;
-        session.NumberAllCues();
+        if (!OpenSyntheticSession(session, dir, tracks, clipsPerTrack)) return false;
         history = std::make_unique<TEditHistory>(session);
         remote = std::make_unique<TControlForm>(session, platform);
         cues = std::make_unique<TCuesForm>(session, *history, host, *remote);

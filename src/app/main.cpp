@@ -1,5 +1,6 @@
 // loopline: the desktop application.
 #include "Main.h"
+#include "AppVersion.h"
 #include "FormPreferences.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Loopline");
     QCoreApplication::setApplicationName("Loopline");
-    QCoreApplication::setApplicationVersion(QStringLiteral(LOOPLINE_VERSION));
+    QCoreApplication::setApplicationVersion(AppVersion());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -35,10 +36,12 @@ int main(int argc, char** argv) {
     TFileOpenHandler fileOpen(main);
     app.installEventFilter(&fileOpen);
     main.show();
-    if (!parser.positionalArguments().isEmpty()) {
-        const QString path = parser.positionalArguments().first();
-        QTimer::singleShot(0, &main, [&main, path] { main.OpenSessionFile(path); });
-    }
+    // Unsaved edits that a window left behind come first; once they are restored, a FILE
+    // named on the command line is not opened over them.
+    const QString path = parser.positionalArguments().value(0);
+    QTimer::singleShot(0, &main, [&main, path] {
+        if (!main.OfferRecovery() && !path.isEmpty()) main.OpenSessionFile(path);
+    });
     const int status = app.exec();
     app.removeEventFilter(&fileOpen);
     // The preferences window saves once more at the end.

@@ -1,4 +1,5 @@
 // loopline-cli: every non-interactive job of Loopline, headless.
+#include "AppVersion.h"
 #include "CliCommon.h"
 #include "Commands.h"
 #include "LooplineError.h"
@@ -22,8 +23,7 @@ common options:
   --settings PATH   use the INI file PATH as the preferences store (env LOOPLINE_SETTINGS does the same)
   --pref KEY=VALUE  override one preference for this run only, e.g. --pref "Cue Sorting=1"
   --columns TYPE,TYPE,...   spreadsheet input: the column types, in column order
-                    (CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, TEXT, NOTES, CUE, PRIORITY, ADD, TBW,
-                    FLAG, REASONS, SCENE or -)
+                    (CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, TEXT, NOTES, CUE, PRIORITY, ADD, TBW, FLAG, REASONS, SCENE or -)
   --header-row N    spreadsheet input: the row of the column titles (0: none; default: found from the titles)
   --frame-rate R    spreadsheet input: 23.976, 24, 25, 29.97, 29.97df, 30 or 30df (default: proposed from the data)
   --start-tc TC     spreadsheet input: the session start timecode (default: proposed from the data)
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         return args.isEmpty() ? ExitUsage : ExitDone;
     }
     if (args.contains("--version")) {
-        std::printf("loopline-cli %s\n", LOOPLINE_VERSION);
+        std::printf("loopline-cli %s\n", qPrintable(AppVersion()));
         return ExitDone;
     }
     for (const TCommand& c : Commands) {

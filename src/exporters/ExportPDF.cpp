@@ -17,10 +17,6 @@
 #include <deque>
 #include <future>
 
-#ifndef LOOPLINE_WEB_ADDRESS
-#define LOOPLINE_WEB_ADDRESS "www.loopline.app"
-#endif
-
 namespace {
 constexpr double N = 2;   // the nudge several texts are raised by
 constexpr double Gap = 6; // the least room between two texts moved apart
@@ -35,9 +31,11 @@ QString Creator() {
     return QStringLiteral("Loopline:") + AppVersion();
 }
 
+// Without a web address of the build's, the footer ends after the version.
 QString FooterText() {
+    const QString address = WebAddress();
     return QStringLiteral("Printed: ") + PrintDate() + QStringLiteral("        Loopline - version ") +
-           AppVersion() + QStringLiteral("  -  ") + QStringLiteral(LOOPLINE_WEB_ADDRESS);
+           AppVersion() + (address.isEmpty() ? QString() : QStringLiteral("  -  ") + address);
 }
 
 // Draws texts of one line left to right at their places; a text that would touch the one

@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "AtomicFile.h"
+#include "FirstCover.h"
 #include "LoadFile.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
@@ -161,7 +162,26 @@ QString ReasonFlagsText(const TReasonFlags& reasons) {
     return s;
 }
 
-void WriteClip(TJsonText& j, const TClipData& c) {
+// What a restore cannot tell from the Part's members alone: the scene a clip's time gives it
+// from the scene list, against which a clip's own scene is told apart.
+struct TSceneLookup {
+    const QList<TSceneData>& scenes;
+    TFirstCover cover;
+    explicit TSceneLookup(const QList<TSceneData>& scenes)
+        : scenes(scenes), cover(
+                              scenes, [](const TSceneData& s) { return s.StartTC; },
+                              [](const TSceneData& s) { return s.EndTC; }) {}
+    // Whether a restore gives the clip its scene and description back from the list and
+    // "Scene" alone, as it does for backups without "Scene Tagged".
+    bool ListGives(const TClipData& c) const {
+        if (c.SceneTagged) return false;
+        const int32_t k = cover.Find(c.StartTC);
+        return k >= 0 ? c.Scene == scenes[k].Scene && c.SceneDescription == scenes[k].Description
+                      : c.Scene.isEmpty() && c.SceneDescription.isEmpty();
+    }
+};
+
+void WriteClip(TJsonText& j, const TClipData& c, const TTrackData& t, const TSceneLookup& scenes) {
     j.BeginObject();
     j.Str("Name", c.Name);
     j.Int("Channel", c.Channel);
@@ -178,7 +198,8 @@ void WriteClip(TJsonText& j, const TClipData& c) {
     if (c.Extra) j.Bool("ADR Extra Cue", true);
     if (!c.Note.isEmpty()) j.Str("ADR Note", c.Note);
     if (!c.Scene.isEmpty()) j.Str("Scene", c.Scene);
-    if (c.Priority > 0) j.Int("Priority", c.Priority);
+    // A negative priority from the markup ([P-1]) sorts and prints as itself: kept too.
+    if (c.Priority != 0) j.Int("Priority", c.Priority);
     if (c.TBW) j.Bool("TBW", true);
     if (c.Add) j.Bool("ADD", true);
     if (!c.Flag.isEmpty()) j.Str("FLAG", c.Flag);
@@ -188,11 +209,29 @@ void WriteClip(TJsonText& j, const TClipData& c) {
     if (!supp.isEmpty()) j.Str("Supp Cues", supp);
     if (c.AltNumber != 0) j.Int("Alt Number", c.AltNumber);
     if (!c.AltChar.isNull()) j.Int("Alt Char", c.AltChar.unicode());
-    if (c.ETA > 0) j.Int("ETA", c.ETA);
+    if (c.ETA != 0) j.Int("ETA", c.ETA);
+    // Members added after the first format: read when present, so older backups restore as
+    // they always did.
+    if (!c.FadeInTC.isEmpty()) j.Str("Fade In", c.FadeInTC);
+    if (!c.FadeOutTC.isEmpty()) j.Str("Fade Out", c.FadeOutTC);
+    if (!c.SourceStartTC.isEmpty()) j.Str("Source Start", c.SourceStartTC);
+    if (!c.SourceEndTC.isEmpty()) j.Str("Source End", c.SourceEndTC);
+    // A restore copies these from the track; marker cues have none, merged alternates keep
+    // their own actor.
+    if (c.Character != t.Character) j.Str("ADR Character", c.Character);
+    if (c.Actor != t.Actor) j.Str("ADR Actor", c.Actor);
+    if (!scenes.ListGives(c)) {
+        j.Bool("Scene Tagged", c.SceneTagged);
+        if (!c.SceneDescription.isEmpty()) j.Str("Scene Description", c.SceneDescription);
+    }
+    if (c.Unbalanced) j.Bool("Unbalanced", true);
+    if (c.FormatError) j.Bool("Format Error", true);
+    if (c.Sup) j.Bool("SUP", true);
+    if (c.AP) j.Bool("AP", true);
     j.EndObject();
 }
 
-void WriteTrack(TJsonText& j, const TTrackData& t) {
+void WriteTrack(TJsonText& j, const TTrackData& t, const TSceneLookup& scenes) {
     j.BeginObject();
     j.Str("Track Name", t.Name);
     j.Str("Track Comment", t.Comment);
@@ -213,8 +252,9 @@ void WriteTrack(TJsonText& j, const TTrackData& t) {
     j.Int("ADR ETA", t.ETA);
     j.BeginArray("Clips");
     for (const TClipData& c : t.Clips)
-        WriteClip(j, c);
+        WriteClip(j, c, t, scenes);
     j.EndArray();
+    if (!t.DupBaseName.isEmpty()) j.Str("DUP Base Name", t.DupBaseName);
     j.EndObject();
 }
 
@@ -265,6 +305,15 @@ TReasonFlags ParseReasonFlags(const QString& s) {
     return r;
 }
 
+// The rate a saved "Frame Rate" stands for. Fifteen digits cannot hold the rates of Pro Tools'
+// rate codes (24000/1001 is 23.976023976023978): a value written from one of them, n/1001
+// frames per second, reads back as exactly that rate again.
+double SavedFrameRate(double saved) {
+    if (!std::isfinite(saved) || std::abs(saved) > 1e9) return saved;
+    const double exact = std::nearbyint(saved * 1001) / 1001;
+    return QByteArray::number(exact, 'g', 15) == QByteArray::number(saved, 'g', 15) ? exact : saved;
+}
+
 void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     TSessionData& info = session.Info;
     info.Path = ReadStr(o, "Path");
@@ -283,9 +332,11 @@ void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     info.SampleRate = ReadInt<uint32_t>(o, "Sample Rate");
     info.StartTC = ReadStr(o, "Start TC");
     info.TCFormat = ReadStr(o, "TC Format");
-    info.FrameRate = ReadFloat(o, "Frame Rate");
+    info.FrameRate = SavedFrameRate(ReadFloat(o, "Frame Rate"));
     info.Timebase = ReadInt<uint16_t>(o, "Timebase");
     info.DropFrame = ReadBool(o, "Drop Frame");
+    info.Producer = ReadStr(o, "Producer");
+    info.TrackStateUnknown = ReadBool(o, "Track State Unknown");
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
         // Every store write is flushed to disk: skip the ones that change nothing.
@@ -324,11 +375,37 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.AltNumber = ReadInt<uint8_t>(o, "Alt Number");
     c.AltChar = QChar(ReadInt<uint16_t>(o, "Alt Char"));
     c.ETA = ReadInt<int16_t>(o, "ETA");
+    c.FadeInTC = ReadStr(o, "Fade In");
+    c.FadeOutTC = ReadStr(o, "Fade Out");
+    c.SourceStartTC = ReadStr(o, "Source Start");
+    c.SourceEndTC = ReadStr(o, "Source End");
+    if (Member(o, "ADR Character")) c.Character = ReadStr(o, "ADR Character");
+    if (Member(o, "ADR Actor")) c.Actor = ReadStr(o, "ADR Actor");
+    if (Member(o, "Scene Tagged")) {
+        c.SceneTagged = ReadBool(o, "Scene Tagged");
+        c.SceneDescription = ReadStr(o, "Scene Description");
+    }
+    c.Unbalanced = ReadBool(o, "Unbalanced");
+    c.FormatError = ReadBool(o, "Format Error");
+    c.Sup = ReadBool(o, "SUP");
+    c.AP = ReadBool(o, "AP");
     return c;
 }
 
-// sceneSaved gets, per clip, whether the clip was saved with a scene.
-TTrackData ReadTrack(const TJson& o, QList<bool>& sceneSaved) {
+// Where a restored clip's scene comes from.
+enum class TSceneSource : uint8_t {
+    List,  // saved without a scene: the scene list gives it one
+    Saved, // saved with a scene ("Scene"), older backups: kept when the list gives another
+    Exact, // saved with "Scene Tagged": scene, description and mark as they were
+};
+
+TSceneSource SceneSourceOf(const TJson& clip) {
+    if (Member(clip, "Scene Tagged")) return TSceneSource::Exact;
+    return Member(clip, "Scene") ? TSceneSource::Saved : TSceneSource::List;
+}
+
+// sources gets, per clip, where its scene comes from.
+TTrackData ReadTrack(const TJson& o, QList<TSceneSource>& sources) {
     TTrackData t;
     t.Name = ReadStr(o, "Track Name");
     t.Comment = ReadStr(o, "Track Comment");
@@ -347,37 +424,49 @@ TTrackData ReadTrack(const TJson& o, QList<bool>& sceneSaved) {
     t.TBWCount = ReadInt<int16_t>(o, "ADR TBW Count");
     t.FlagsCount = ReadInt<int16_t>(o, "ADR FLAGS Count");
     t.ETA = ReadInt<int16_t>(o, "ADR ETA");
+    t.DupBaseName = ReadStr(o, "DUP Base Name");
     if (const TJson* clips = Member(o, "Clips"); clips && clips->is_array())
         for (const TJson& c : *clips)
             if (c.is_object()) {
                 t.Clips.append(ReadClip(c, t));
-                sceneSaved.append(Member(c, "Scene") != nullptr);
+                sources.append(SceneSourceOf(c));
             }
     return t;
 }
 
 // Scene assignment from the scenes list must not overwrite the scene a clip was saved with
 // (one from its own markup, or edited by hand): those clips keep it and count as tagged.
-// A clip saved without a scene takes the one the scenes list gives it.
-void AssignScenesKeepingSaved(TPTSessionData& session, const QList<QList<bool>>& sceneSaved) {
-    QList<QStringList> saved;
+// A clip saved without a scene takes the one the scenes list gives it; one saved with
+// "Scene Tagged" comes back exactly as it was saved.
+void AssignScenesKeepingSaved(TPTSessionData& session, const QList<QList<TSceneSource>>& sources) {
+    struct TSaved {
+        QString scene, description;
+        bool tagged;
+    };
+    QList<QList<TSaved>> saved;
     saved.reserve(session.Tracks.size());
-    for (const TTrackData& t : session.Tracks) {
-        QStringList scenes;
-        scenes.reserve(t.Clips.size());
-        for (const TClipData& c : t.Clips)
-            scenes.append(c.Scene);
-        saved.append(scenes);
+    for (qsizetype i = 0; i < session.Tracks.size(); ++i) {
+        QList<TSaved>& track = saved.emplaceBack();
+        track.reserve(session.Tracks[i].Clips.size());
+        for (const TClipData& c : session.Tracks[i].Clips)
+            track.append({c.Scene, c.SceneDescription, c.SceneTagged});
     }
     session.AssignScenes();
     for (qsizetype i = 0; i < session.Tracks.size(); ++i) {
         QList<TClipData>& clips = session.Tracks[i].Clips;
-        for (qsizetype k = 0; k < clips.size(); ++k)
-            if (sceneSaved[i][k] && clips[k].Scene != saved[i][k]) {
-                clips[k].Scene = saved[i][k];
-                clips[k].SceneDescription.clear();
-                clips[k].SceneTagged = true;
+        for (qsizetype k = 0; k < clips.size(); ++k) {
+            TClipData& c = clips[k];
+            const TSaved& was = saved[i][k];
+            if (sources[i][k] == TSceneSource::Exact) {
+                c.Scene = was.scene;
+                c.SceneDescription = was.description;
+                c.SceneTagged = was.tagged;
+            } else if (sources[i][k] == TSceneSource::Saved && c.Scene != was.scene) {
+                c.Scene = was.scene;
+                c.SceneDescription.clear();
+                c.SceneTagged = true;
             }
+        }
     }
 }
 
@@ -513,11 +602,8 @@ void CheckHeaderValues(const TJson& doc, const QString& fileName) {
                 .arg(MaxFrameRate));
 }
 
-} // namespace
-
-namespace {
-void WriteBackup(TJsonText& j, const TPTSessionData& session, const std::function<void()>& letEventsRun) {
-    const TSessionData& info = session.Info;
+void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<void()>& letEventsRun) {
+    const TSessionData& info = s.Info;
     j.BeginObject();
     j.Str("Loopline Version", AppVersion());
     j.Bool("Multi Session", false);
@@ -528,8 +614,8 @@ void WriteBackup(TJsonText& j, const TPTSessionData& session, const std::functio
     j.Str("Session Name", info.SessionName);
     j.Str("Production ID", info.ProductionID);
     j.Int("Reported Track Count", info.ReportedTrackCount);
-    j.Int("Marker Count", session.Markers.size());
-    j.Int("Scene Count", session.Scenes.size());
+    j.Int("Marker Count", s.Markers.size());
+    j.Int("Scene Count", s.Scenes.size());
     j.Str("Title", info.Title);
     j.Str("Director", info.Director);
     j.Str("Supervisor", info.Supervisor);
@@ -545,30 +631,35 @@ void WriteBackup(TJsonText& j, const TPTSessionData& session, const std::functio
     j.Int("Timebase", info.Timebase);
     j.Bool("Drop Frame", info.DropFrame);
     for (int n = 1; n <= ReasonCount; ++n)
-        j.Str(QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData(), Prefs().ADRReason(n).Value());
+        j.Str(QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData(), s.ReasonNames[n]);
+    j.Str("Producer", info.Producer);
+    j.Bool("Track State Unknown", info.TrackStateUnknown);
+    // A session without tracks is still a loaded session.
+    j.Bool("Loaded", info.Loaded);
     j.EndObject();
 
     j.BeginArray("Scenes");
-    for (const TSceneData& s : session.Scenes) {
+    for (const TSceneData& scene : s.Scenes) {
         j.BeginObject();
-        j.Str("Scene", s.Scene);
-        j.Str("Scene Description", s.Description);
-        j.Str("Scene Start", s.StartTC);
-        j.Str("Scene End", s.EndTC);
+        j.Str("Scene", scene.Scene);
+        j.Str("Scene Description", scene.Description);
+        j.Str("Scene Start", scene.StartTC);
+        j.Str("Scene End", scene.EndTC);
         j.EndObject();
     }
     j.EndArray();
 
     if (letEventsRun) letEventsRun();
+    const TSceneLookup scenes(s.Scenes);
     j.BeginArray("Tracks");
-    for (const TTrackData& t : session.Tracks) {
+    for (const TTrackData& t : s.Tracks) {
         if (letEventsRun) letEventsRun();
-        WriteTrack(j, t);
+        WriteTrack(j, t, scenes);
     }
     j.EndArray();
 
     j.BeginArray("Problems");
-    for (const TErrorLine& p : session.Problems) {
+    for (const TErrorLine& p : s.Problems) {
         j.BeginObject();
         j.Int("Problem Line", p.LineNumber);
         j.Str("Problem Type", p.ErrorText);
@@ -577,31 +668,55 @@ void WriteBackup(TJsonText& j, const TPTSessionData& session, const std::functio
         j.EndObject();
     }
     j.EndArray();
+
+    // The markers of the source, as the MIDI files and the remote control read them.
+    j.BeginArray("Markers");
+    for (const TMarkerData& m : s.Markers) {
+        j.BeginObject();
+        j.Int("Marker Number", m.Number);
+        j.Str("Marker Location", m.Location);
+        j.Str("Marker Name", m.Name);
+        j.Str("Marker Comments", m.Comments);
+        j.EndObject();
+    }
+    j.EndArray();
     j.EndObject();
     j.Finish();
 }
+
 } // namespace
 
-QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+TBackupSnapshot BackupSnapshot(const TPTSessionData& session) {
+    TBackupSnapshot s{session.Info, session.Scenes, session.Tracks, session.Problems, session.Markers, {}};
+    for (int n = 1; n <= ReasonCount; ++n)
+        s.ReasonNames[n] = Prefs().ADRReason(n).Value();
+    return s;
+}
+
+QByteArray JSONBackupText(const TBackupSnapshot& snapshot, const std::function<void()>& letEventsRun) {
     TJsonText j;
     // A clip takes about 330 bytes: sized once instead of regrown.
     qsizetype clips = 0;
-    for (const TTrackData& t : session.Tracks)
+    for (const TTrackData& t : snapshot.Tracks)
         clips += t.Clips.size();
-    j.out.reserve(1024 + session.Tracks.size() * 512 + clips * 384);
-    WriteBackup(j, session, letEventsRun);
+    j.out.reserve(1024 + snapshot.Tracks.size() * 512 + clips * 384);
+    WriteBackup(j, snapshot, letEventsRun);
     return j.out;
 }
 
-void WriteJSONBackup(TPTSessionData& session, const QString& path,
+QByteArray JSONBackupText(const TPTSessionData& session, const std::function<void()>& letEventsRun) {
+    return JSONBackupText(BackupSnapshot(session), letEventsRun);
+}
+
+void WriteJSONBackup(const TBackupSnapshot& snapshot, const QString& path,
                      const std::function<void()>& letEventsRun) {
     // A backup is refused on reopening without a usable rate: better to say so now.
-    if (!UsableFrameRate(session.Info.FrameRate))
+    if (!UsableFrameRate(snapshot.Info.FrameRate))
         throw ELooplineError(
             QStringLiteral("%1: cannot write the backup: the session has no usable frame rate (%2), so the "
                            "backup could not be opened again")
                 .arg(path)
-                .arg(session.Info.FrameRate));
+                .arg(snapshot.Info.FrameRate));
     TAtomicFileWriter file(path);
     QString why;
     if (!file.Open(why))
@@ -609,11 +724,16 @@ void WriteJSONBackup(TPTSessionData& session, const QString& path,
     TJsonText j;
     j.sink = &file;
     j.out.reserve(2 << 20);
-    WriteBackup(j, session, letEventsRun);
+    WriteBackup(j, snapshot, letEventsRun);
     j.Drain();
     if (!j.sinkError.isEmpty() || !file.Commit(why))
         throw ELooplineError(QStringLiteral("%1: cannot write the backup: %2")
                                  .arg(path, j.sinkError.isEmpty() ? why : j.sinkError));
+}
+
+void WriteJSONBackup(TPTSessionData& session, const QString& path,
+                     const std::function<void()>& letEventsRun) {
+    WriteJSONBackup(BackupSnapshot(session), path, letEventsRun);
     session.SetModified(false);
 }
 
@@ -625,14 +745,16 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
     session.Clear();
     if (!doc.is_object()) return 2;
 
-    QList<QList<bool>> sceneSaved; // per track, per clip
+    QList<QList<TSceneSource>> sceneSources; // per track, per clip
     bool sawInfo = false;
+    const TJson* loaded = nullptr; // "Loaded" of "Session Info"
     bool sawTrack = false;
     for (const auto& [key, value] : doc.items()) {
         if (key == "Session Info") {
             if (!value.is_object()) continue;
             sawInfo = true;
             ReadSessionInfo(session, value);
+            loaded = Member(value, "Loaded");
         } else if (key == "Scenes") {
             if (!value.is_array()) continue;
             for (const TJson& s : value)
@@ -643,7 +765,7 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
             if (!value.is_array()) continue;
             for (const TJson& t : value)
                 if (t.is_object()) {
-                    session.AddTrack(ReadTrack(t, sceneSaved.emplaceBack()));
+                    session.AddTrack(ReadTrack(t, sceneSources.emplaceBack()));
                     sawTrack = true;
                 }
         } else if (key == "Problems") {
@@ -657,15 +779,26 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
                     e.TrackName = ReadStr(p, "Problem Track");
                     session.Problems.append(e);
                 }
+        } else if (key == "Markers") {
+            if (!value.is_array()) continue;
+            for (const TJson& m : value)
+                if (m.is_object())
+                    session.Markers.append(
+                        TMarkerData{ReadInt<int16_t>(m, "Marker Number"), ReadStr(m, "Marker Location"),
+                                    ReadStr(m, "Marker Name"), ReadStr(m, "Marker Comments")});
         }
     }
 
+    // What a load counts, counted again.
+    session.Info.MarkerCount = int32_t(session.Markers.size());
+    session.Info.SceneCount = int32_t(session.Scenes.size());
     // A session without tracks is restored as the empty session it is, so that every backup
-    // the program writes can be reopened; only a session with tracks counts as loaded.
-    if (sawInfo && sawTrack) {
+    // the program writes can be reopened. It counts as loaded as it was saved; a backup from
+    // before "Loaded" counts as loaded when it holds a track.
+    if (sawInfo && (loaded && loaded->is_boolean() ? loaded->get<bool>() : sawTrack)) {
         session.Info.Loaded = true;
         session.FindClashes();
-        AssignScenesKeepingSaved(session, sceneSaved);
+        AssignScenesKeepingSaved(session, sceneSources);
     }
     session.SetModified(false);
     return sawInfo ? 1 : 2;
@@ -680,4 +813,56 @@ uint8_t RestoreJSONBackup(TPTSessionData& session, const QString& path) {
     if (file.error() != QFileDevice::NoError)
         throw ELooplineError(QStringLiteral("%1: cannot read the backup: %2").arg(path, file.errorString()));
     return RestoreJSONBackupData(session, data, path);
+}
+
+namespace {
+// Follows the document only as far as "Session Info" / "Session Name".
+struct TSessionNameFinder : nlohmann::json_sax<TJson> {
+    QString name;
+    int depth = 0;
+    bool inInfo = false; // inside the top-level "Session Info" object
+    std::string lastKey;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool string(string_t& v) override {
+        if (!inInfo || depth != 2 || lastKey != "Session Name") return true;
+        name = QString::fromUtf8(v.data(), qsizetype(v.size()));
+        return false; // found: read no further
+    }
+    bool start_object(std::size_t) override {
+        inInfo = inInfo || (depth == 1 && lastKey == "Session Info");
+        ++depth;
+        return true;
+    }
+    bool key(string_t& k) override {
+        lastKey = k;
+        return true;
+    }
+    bool end_object() override {
+        if (--depth == 1 && inInfo) return false; // "Session Info" without a name
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        ++depth;
+        return true;
+    }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+} // namespace
+
+QString BackupSessionName(const QByteArray& data) {
+    TSessionNameFinder finder;
+    TJson::sax_parse(data.cbegin(), data.cend(), &finder);
+    return finder.name;
 }

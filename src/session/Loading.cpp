@@ -1,4 +1,5 @@
 // Building the model from a reader's answers, and the steps that finish a load.
+#include "FirstCover.h"
 #include "OrnPrefs.h"
 #include "PTSession.h"
 #include "Timecode.h"
@@ -7,64 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <numeric>
 #include <vector>
-
-namespace {
-// Answers "the first interval in list order with start <= x < end" (ordinal text
-// comparison) in logarithmic time. Coverage is constant between consecutive boundary
-// texts, so each elementary span is painted once with the lowest covering index.
-class TFirstCover {
-  public:
-    template <class List, class StartOf, class EndOf>
-    TFirstCover(const List& items, StartOf startOf, EndOf endOf) {
-        for (const auto& it : items) {
-            bounds.append(startOf(it));
-            bounds.append(endOf(it));
-        }
-        std::sort(bounds.begin(), bounds.end());
-        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-        owner.fill(-1, bounds.size());
-        QList<int32_t> next(bounds.size() + 1); // next unpainted span at or after i
-        std::iota(next.begin(), next.end(), 0);
-        auto find = [&next](int32_t i) {
-            int32_t root = i;
-            while (next[root] != root)
-                root = next[root];
-            while (next[i] != root) {
-                const int32_t n = next[i];
-                next[i] = root;
-                i = n;
-            }
-            return root;
-        };
-        int32_t index = 0;
-        for (const auto& it : items) {
-            const int32_t lo = Position(startOf(it));
-            const int32_t hi = Position(endOf(it)); // spans lo .. hi-1
-            for (int32_t k = find(lo); k < hi; k = find(k)) {
-                owner[k] = index;
-                next[k] = k + 1;
-            }
-            ++index;
-        }
-    }
-
-    int32_t Find(const QString& x) const {
-        // The span whose lower bound is the last one <= x.
-        auto it = std::upper_bound(bounds.begin(), bounds.end(), x);
-        if (it == bounds.begin()) return -1;
-        return owner[int32_t(it - bounds.begin()) - 1];
-    }
-
-  private:
-    int32_t Position(const QString& s) const {
-        return int32_t(std::lower_bound(bounds.begin(), bounds.end(), s) - bounds.begin());
-    }
-    QStringList bounds;
-    QList<int32_t> owner;
-};
-} // namespace
 
 uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHost* host) {
     struct TRelease {

@@ -29,19 +29,30 @@ TEditHistory::TEditHistory(TPTSessionData& model, QObject* parent) : QObject(par
     connect(&stack, &QUndoStack::indexChanged, this, [this] { this->model.SetModified(!stack.isClean()); });
 }
 
-void TEditHistory::AddUndoActions(QWidget* window) {
-    QAction* undo = stack.createUndoAction(window);
+std::pair<QAction*, QAction*> TEditHistory::AddUndoActions(QWidget* mainWindow) {
+    QAction* undo = stack.createUndoAction(mainWindow, QStringLiteral("&Undo"));
     undo->setObjectName(QStringLiteral("actnEditUndo"));
     undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = stack.createRedoAction(window);
+    QAction* redo = stack.createRedoAction(mainWindow, QStringLiteral("&Redo"));
     redo->setObjectName(QStringLiteral("actnEditRedo"));
     redo->setShortcuts(QKeySequence::Redo);
-    window->addActions({undo, redo});
+    for (QAction* a : {undo, redo}) {
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        a->setMenuRole(QAction::NoRole);
+    }
+    mainWindow->addActions({undo, redo});
+    return {undo, redo};
 }
 
 void TEditHistory::Reset() {
     stack.clear();
     stack.setClean();
+}
+
+void TEditHistory::MarkUnsaved() {
+    stack.clear();
+    stack.resetClean();
+    model.SetModified(true);
 }
 
 void TEditHistory::Push(const QString& text, std::function<void(bool, bool)> apply,

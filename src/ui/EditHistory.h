@@ -9,6 +9,9 @@
 #include <QUndoStack>
 #include <QWidget>
 #include <functional>
+#include <utility>
+
+class QAction;
 
 class TEditHistory : public QObject {
     Q_OBJECT
@@ -16,10 +19,14 @@ class TEditHistory : public QObject {
     explicit TEditHistory(TPTSessionData& model, QObject* parent = nullptr);
 
     QUndoStack& Stack() { return stack; }
-    // Undo and Redo with the standard shortcuts, for a window of its own.
-    void AddUndoActions(QWidget* window);
+    // Undo and Redo with the standard shortcuts, owned by the main window and working in every window of
+    // the application: one action per shortcut, or Qt finds two and runs neither.
+    std::pair<QAction*, QAction*> AddUndoActions(QWidget* mainWindow);
     // After an open: nothing to undo, and the state counts as unmodified.
     void Reset();
+    // After restoring edits that were never saved: nothing to undo, and no state counts as
+    // saved, so the model stays modified until a backup is written.
+    void MarkUnsaved();
 
     // Clip edits (cue window and track grid).
     void SetClipName(int32_t t, int32_t c, const QString& value);

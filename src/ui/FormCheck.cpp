@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -65,14 +66,12 @@ QVariant TCheckFindingsModel::headerData(int section, Qt::Orientation orientatio
 }
 
 TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
-    setObjectName(QStringLiteral("checkform"));
-    setWindowTitle(QStringLiteral("Check"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "checkform", QStringLiteral("Check"));
     setSizeGripEnabled(true);
     resize(1100, 360);
     setMinimumSize(400, 175);
 
-    summarylabel = Named(new QLabel(this), "summarylabel", QStringLiteral("Findings"));
+    summarylabel = ValueLabel(new QLabel(this), "summarylabel", QStringLiteral("Findings"));
     QFont bold = summarylabel->font();
     bold.setBold(true);
     summarylabel->setFont(bold);
@@ -81,6 +80,7 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     findinglist = Named(new QTableView(this), "findinglist", QStringLiteral("Findings"));
     findinglist->setModel(model);
     findinglist->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabLeavesView(findinglist);
     findinglist->setSelectionBehavior(QAbstractItemView::SelectRows);
     findinglist->setSelectionMode(QAbstractItemView::SingleSelection);
     findinglist->setWordWrap(false);
@@ -89,11 +89,8 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     const int widths[] = {70, 160, 220, 110, 100};
     for (int c = 0; c < CheckColText; ++c)
         findinglist->setColumnWidth(c, widths[c]);
-    connect(findinglist, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid()) return;
-        const TCheckFinding& f = model->Finding(index.row());
-        Q_EMIT FindingActivated(f.Track, f.Clip);
-    });
+    connect(findinglist, &QTableView::doubleClicked, this, &TCheckForm::ActivateFinding);
+    findinglist->installEventFilter(this);
 
     auto* close = Named(new QPushButton(QStringLiteral("Close"), this), "okbutton");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -102,11 +99,29 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     layout->addWidget(summarylabel);
     layout->addWidget(findinglist, 1);
     layout->addWidget(close, 0, Qt::AlignRight);
+    SetTabOrderByLayout(this);
+}
+
+void TCheckForm::ActivateFinding(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const TCheckFinding& f = model->Finding(index.row());
+    Q_EMIT FindingActivated(f.Track, f.Clip);
+}
+
+bool TCheckForm::eventFilter(QObject* watched, QEvent* event) {
+    // Return on a finding does what a double-click does, on every platform.
+    if (watched == findinglist && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ActivateFinding(findinglist->currentIndex());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TCheckForm::ShowFindings(const QList<TCheckFinding>& findings) {
     model->SetFindings(findings);
     summarylabel->setText(findings.isEmpty() ? QStringLiteral("No problems found")
                                              : CheckSummaryText(findings));
-    summarylabel->setAccessibleName(summarylabel->text());
 }

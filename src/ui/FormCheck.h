@@ -54,6 +54,10 @@ class TCheckForm : public QDialog {
     QLabel* summarylabel;
     QTableView* findinglist;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void ActivateFinding(const QModelIndex& index);
     TCheckFindingsModel* model;
 };

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QString ComposeControlOutput(const TControlFields& f) {
     QString s = f.Text;
@@ -72,18 +73,28 @@ QLabel* Caption(const QString& text) {
     return new QLabel(text);
 }
 
+// The twenty reasons in two columns of ten, each column half the list wide.
+class TReasonsList : public QListWidget {
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QListWidget::resizeEvent(event);
+        const QSize room = viewport()->size();
+        const int rowHeight = std::max(fontMetrics().height() + 4, room.height() / (ReasonCount / 2));
+        // A pixel to spare, or the flow wraps into a third column.
+        setGridSize(QSize((room.width() - 1) / 2, rowHeight));
+    }
+};
 } // namespace
 
 TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWidget* parent)
     : QWidget(parent, Qt::Tool), model(model), platform(platform) {
-    setObjectName("ControlForm");
-    setWindowTitle("Pro Tools Control");
-    setAccessibleName(windowTitle());
+    NameWindow(this, "ControlForm", "Pro Tools Control");
     setFixedSize(857, 452);
     setAttribute(Qt::WA_StyledBackground);
 
     adrtext = Named(new QPlainTextEdit, "adrtext", "ADR Text");
     adrtext->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    adrtext->setTabChangesFocus(true); // a clip name holds no tab
     adrnoteedit = Named(new QLineEdit, "adrnoteedit", "Note");
     adrflagedit = Named(new QLineEdit, "adrflagedit", "Flag");
     adrsceneedit = Named(new QLineEdit, "adrsceneedit", "Scene");
@@ -103,12 +114,13 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     suppcuecheckbox = box("suppcuecheckbox", "SUPplementary Cue");
     appendcuecheckbox = box("appendcuecheckbox", "APPend cue");
     customreason = Named(new QLineEdit, "customreason", "Custom reason (unique clip by clip reason)");
-    ReasonsListbox = Named(new QListWidget, "ReasonsListbox", "Reasons (edit reasons in Prefs)");
+    ReasonsListbox = Named(new TReasonsList, "ReasonsListbox", "Reasons (edit reasons in Prefs)");
     // Two columns: items flow top to bottom and wrap into the next column.
     ReasonsListbox->setFlow(QListView::TopToBottom);
     ReasonsListbox->setWrapping(true);
     ReasonsListbox->setResizeMode(QListView::Adjust);
-    ReasonsListbox->setUniformItemSizes(true);
+    ReasonsListbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TabLeavesView(ReasonsListbox);
     for (int n = 1; n <= ReasonCount; ++n) {
         auto* item = new QListWidgetItem(ReasonsListbox);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -117,10 +129,11 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     adroutedit = Named(new QPlainTextEdit, "adroutedit", "Output");
     adroutedit->setReadOnly(true);
     adroutedit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    adroutedit->setTabChangesFocus(true);
     adroutedit->setMaximumHeight(64);
-    charcountlabel = Named(new QLabel, "charcountlabel", "Character count");
+    charcountlabel = ValueLabel(new QLabel, "charcountlabel", "Character count");
     charcountlabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    protoolsstatuslabel = Named(new QLabel, "protoolsstatuslabel", "Pro Tools status");
+    protoolsstatuslabel = ValueLabel(new QLabel, "protoolsstatuslabel", "Pro Tools status");
     protoolsstatuslabel->setStyleSheet(QStringLiteral("color: #FF8080; font-weight: bold;"));
 
     // Fields on the left, reasons on the right, output and buttons below.
@@ -206,13 +219,15 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     connect(next, &QPushButton::clicked, this,
             [this] { RunCommand({GetNextClipLines()}, FailedGetClipText, this, true, true); });
     connect(set, &QPushButton::clicked, this,
-            [this] { RunCommand({SetClipLines(adroutedit->toPlainText())}, FailedSetClipText, this); });
+            [this] { RunCommand({SetClipLines(TypedText(adroutedit))}, FailedSetClipText, this); });
     connect(setNext, &QPushButton::clicked, this, [this] {
-        RunCommand({SetClipAndGetNextLines(adroutedit->toPlainText())}, FailedSetClipText, this, false, true);
+        RunCommand({SetClipAndGetNextLines(TypedText(adroutedit))}, FailedSetClipText, this, false, true);
     });
     connect(group, &QPushButton::clicked, this, [this] {
-        RunCommand({CreateRegionGroupLines(adroutedit->toPlainText())}, FailedRegionGroupText, this);
+        RunCommand({CreateRegionGroupLines(TypedText(adroutedit))}, FailedRegionGroupText, this);
     });
+
+    SetTabOrderByLayout(this);
 
     RefreshReasonNames();
     ComposeOutput();
@@ -232,7 +247,7 @@ void TControlForm::SetWindows(QWidget* mainWindow, QWidget* cuesWindow) {
 
 TControlFields TControlForm::Fields() const {
     TControlFields f;
-    f.Text = adrtext->toPlainText();
+    f.Text = TypedText(adrtext);
     f.Note = adrnoteedit->text();
     f.Flag = adrflagedit->text();
     f.Scene = adrsceneedit->text();
@@ -302,8 +317,11 @@ void TControlForm::ClearAll() {
 }
 
 void TControlForm::RefreshReasonNames() {
-    for (int n = 1; n <= ReasonCount; ++n)
-        ReasonsListbox->item(n - 1)->setText(QString("[R%1] %2").arg(n).arg(model.GetReasonText(n)));
+    for (int n = 1; n <= ReasonCount; ++n) {
+        QListWidgetItem* item = ReasonsListbox->item(n - 1);
+        item->setText(QString("[R%1] %2").arg(n).arg(model.GetReasonText(n)));
+        item->setToolTip(item->text()); // a long name is cut in its column
+    }
 }
 
 void TControlForm::LoadFieldsFromClipboard() {

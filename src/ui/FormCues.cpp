@@ -153,9 +153,7 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
                      QWidget* parent)
     : QWidget(parent, Qt::Tool), model(model), history(history), host(host), remote(remote),
       cues(model, history) {
-    setObjectName("CuesForm");
-    setWindowTitle("Cues / Clips");
-    setAccessibleName(windowTitle());
+    NameWindow(this, "CuesForm", "Cues / Clips");
     setMinimumSize(740, 250);
     resize(850, 416);
     setAttribute(Qt::WA_StyledBackground);
@@ -170,9 +168,7 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
     characteredit = edit("characteredit", "Character / Track:");
     actoredit = edit("actoredit", "Actor:");
     ADRTagcodeedit = edit("ADRTagcodeedit", "ADR Tag:");
-    clipcountlabel = new QLabel;
-    clipcountlabel->setObjectName("clipcountlabel");
-    clipcountlabel->setAccessibleName("Clip Count:");
+    clipcountlabel = ValueLabel(new QLabel, "clipcountlabel", "Clip Count");
     auto button = [](const QString& name, const QString& text) {
         auto* b = new QPushButton(text);
         b->setObjectName(name);
@@ -186,7 +182,7 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
         button("LocateToClipButton", "Locate Pro Tools to Cue IN (Or double-click IN/OUT TC)");
     PlayClipButton = button("PlayClipButton", "Play Cue in Pro Tools");
 
-    ClipsGrid = new QTableView;
+    ClipsGrid = new TGridView;
     ClipsGrid->setObjectName("ClipsGrid");
     ClipsGrid->setAccessibleName("Cues");
     ClipsGrid->setModel(&cues);
@@ -211,6 +207,8 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
         ClipsGrid->setColumnWidth(c, (c == ColInTC || c == ColOutTC) ? std::max(ColumnWidths[c], tcWidth)
                                                                      : ColumnWidths[c]);
     ClipsGrid->horizontalHeader()->setStretchLastSection(false);
+    // The text takes the room the other columns leave, so every column fits the window's width.
+    ClipsGrid->horizontalHeader()->setSectionResizeMode(ColText, QHeaderView::Stretch);
 
     auto* header = new QGridLayout;
     header->addWidget(new QLabel("Character / Track:"), 0, 0);
@@ -268,7 +266,7 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
         if (t == ShownTrack()) RefreshCueNumbers();
     });
 
-    history.AddUndoActions(this);
+    SetTabOrderByLayout(this);
 
     SetHeaderEnabled(false);
     prevtrackbutton->setEnabled(false);
@@ -357,6 +355,8 @@ void TCuesForm::SelectClip(int clip) {
     if (!TrackValid() || clip < 0 || clip >= cues.rowCount()) return;
     ClipsGrid->selectRow(clip);
     ClipsGrid->scrollTo(cues.index(clip, 0));
+    // Where the keyboard continues once the window is active.
+    ClipsGrid->setFocus();
 }
 
 int TCuesForm::SelectedClip() const {

@@ -15,9 +15,7 @@ const int ErrorColumnWidths[] = {120, 250, 250, 513};
 
 Terrorform::Terrorform(const TPTSessionData& session, QWidget* owner)
     : QDialog(owner, Qt::Tool), session(session) {
-    setObjectName(QStringLiteral("errorform"));
-    setWindowTitle(QStringLiteral("Import Errors"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "errorform", QStringLiteral("Import Errors"));
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(true);
     resize(1148, 269);
@@ -34,6 +32,7 @@ Terrorform::Terrorform(const TPTSessionData& session, QWidget* owner)
     list->horizontalHeader()->hide();
     list->verticalHeader()->hide();
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabLeavesView(list);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     SetFontPoints(list, 12.5);
@@ -59,6 +58,7 @@ Terrorform::Terrorform(const TPTSessionData& session, QWidget* owner)
     layout->addLayout(captions);
     layout->addWidget(list, 1);
     layout->addWidget(ok, 0, Qt::AlignRight);
+    SetTabOrderByLayout(this);
 }
 
 void Terrorform::showEvent(QShowEvent* event) {

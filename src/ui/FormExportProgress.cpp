@@ -8,14 +8,15 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-Texportprogressform::Texportprogressform(QWidget* owner)
+Texportprogressform::Texportprogressform(QWidget* owner, const QString& title)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("exportprogressform"));
+    // Frameless: the title is not shown, but assistive tools read it as the window's name.
+    NameWindow(this, "exportprogressform", title);
     setAttribute(Qt::WA_DeleteOnClose);
     setStyleSheet(QStringLiteral("background: #3F3F3F; color: #F5F5F5;"));
     messages = new QTextEdit(this);
     messages->setObjectName(QStringLiteral("messages"));
-    messages->setAccessibleName(QStringLiteral("messages"));
+    messages->setAccessibleName(QStringLiteral("Steps"));
     messages->setReadOnly(true);
     messages->setFrameStyle(QFrame::NoFrame);
     messages->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -23,7 +24,7 @@ Texportprogressform::Texportprogressform(QWidget* owner)
     SetFontPoints(messages, 12.5);
     indicator = new QProgressBar(this);
     indicator->setObjectName(QStringLiteral("indicator"));
-    indicator->setAccessibleName(QStringLiteral("indicator"));
+    indicator->setAccessibleName(QStringLiteral("Working"));
     indicator->setRange(0, 0); // busy
     indicator->setTextVisible(false);
     indicator->setMaximumSize(40, 12);

@@ -9,8 +9,9 @@ class QProgressBar;
 class Texportprogressform : public QWidget {
     Q_OBJECT
   public:
-    // Centred on the owner, borderless and above it; freed when closed.
-    explicit Texportprogressform(QWidget* owner);
+    // Centred on the owner, borderless and above it; freed when closed. title: what it shows the
+    // progress of ("Loading", "Exporting").
+    Texportprogressform(QWidget* owner, const QString& title);
 
     void AddMessage(const QString& text);
     void SetMessages(const QStringList& lines);

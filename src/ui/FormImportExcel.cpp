@@ -130,9 +130,7 @@ class TTypeDelegate : public QStyledItemDelegate {
 
 TImportExcelForm::TImportExcelForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setObjectName(QStringLiteral("ImportExcelForm"));
-    setWindowTitle(QStringLiteral("Import Excel Options"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "ImportExcelForm", QStringLiteral("Import Excel Options"));
     // The main window's style sheet reaches this window too; give it the same dark ground.
     setStyleSheet(QStringLiteral("TImportExcelForm { background: #3F3F3F; }"));
     resize(1000, 600);
@@ -144,7 +142,13 @@ TImportExcelForm::TImportExcelForm(QWidget* owner)
     excelgrid->setItemDelegateForRow(0, new TTypeDelegate(excelgrid));
     excelgrid->setSelectionBehavior(QAbstractItemView::SelectColumns);
     excelgrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    excelgrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Not on a change of the current cell: the grid takes the focus as the window opens, and a list
+    // dropped down then would take the first Return. A click opens the list, as do F2 and typing.
+    excelgrid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(excelgrid, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() == 0) excelgrid->edit(index);
+    });
+    TabLeavesView(excelgrid);
     excelgrid->horizontalHeader()->setDefaultSectionSize(120);
     excelgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     excelgrid->verticalHeader()->setDefaultSectionSize(22);
@@ -158,7 +162,7 @@ TImportExcelForm::TImportExcelForm(QWidget* owner)
     starttcedit->setFixedWidth(110);
     headerrowspinbox = Named(new QSpinBox(this), "headerrowspinbox", QStringLiteral("Header row"));
     headerrowspinbox->setSpecialValueText(QStringLiteral("none"));
-    problemlabel = Named(new QLabel(this), "problemlabel", QStringLiteral("Mapping problem"));
+    problemlabel = ValueLabel(new QLabel(this), "problemlabel", QStringLiteral("Mapping problem"));
     problemlabel->setWordWrap(true);
     okbutton = Named(new QPushButton(QStringLiteral("Ok"), this), "okbutton");
     okbutton->setDefault(true);
@@ -190,6 +194,7 @@ TImportExcelForm::TImportExcelForm(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(excelgrid, 1);
     layout->addLayout(settings);
+    SetTabOrderByLayout(this);
 }
 
 void TImportExcelForm::Fill(const TSheet& sheet, const TColumnMapping& mapping) {

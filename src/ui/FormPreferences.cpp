@@ -80,7 +80,7 @@ void Bind(TBindings& b, QLineEdit* e, TPrefMember<TStringPref> m) {
 }
 void Bind(TBindings& b, QPlainTextEdit* e, TPrefMember<TStringPref> m) {
     b.append({[e, m] { e->setPlainText((Prefs().*m).Value()); },
-              [e, m] { SaveIfChanged(Prefs().*m, e->toPlainText()); }});
+              [e, m] { SaveIfChanged(Prefs().*m, TypedText(e)); }});
 }
 
 QStringList Counted(const QString& one, const QString& many, int count) {
@@ -93,9 +93,7 @@ QStringList Counted(const QString& one, const QString& many, int count) {
 
 Tpreferencesform::Tpreferencesform(TPTSessionData& session, QWidget* owner)
     : QDialog(owner), session(session) {
-    setObjectName(QStringLiteral("preferencesform"));
-    setWindowTitle(QStringLiteral("Preferences"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "preferencesform", QStringLiteral("Preferences"));
     setFixedSize(700, 540);
     setModal(true);
     ChooseLogoFile = [](QWidget* parent) {
@@ -118,6 +116,7 @@ Tpreferencesform::Tpreferencesform(TPTSessionData& session, QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs, 1);
     layout->addWidget(okbutton, 0, Qt::AlignRight);
+    SetTabOrderByLayout(this);
 
     LoadPreferences();
     UpdateExample();
@@ -347,8 +346,8 @@ void Tpreferencesform::CreateNumberingTab() {
     separatorcharacteredit =
         Named(new QLineEdit(page), "separatorcharacteredit", "Separator Character(s) (max 4 chars)");
     separatorcharacteredit->setMaxLength(4);
-    examplelabel =
-        Named(new QLabel(page), "examplelabel", QStringLiteral("Example cue below with current options:"));
+    examplelabel = ValueLabel(new QLabel(page), "examplelabel",
+                              QStringLiteral("Example cue below with current options:"));
     QFont ef = examplelabel->font();
     ef.setBold(true);
     examplelabel->setFont(ef);
@@ -510,6 +509,7 @@ void Tpreferencesform::CreateBrandingTab() {
     brandingtextmemo = Named(new QPlainTextEdit(page), "brandingtextmemo",
                              "Branding text (Company / telephone / email etc):");
     brandingtextmemo->setMaximumHeight(110);
+    brandingtextmemo->setTabChangesFocus(true);
     layout->addWidget(brandingtextmemo);
     brandingimage = Named(new QLabel(page), "brandingimage", QStringLiteral("Branding image"));
     brandingimage->setFixedSize(320, 160);

@@ -14,15 +14,14 @@ const char* const SceneColumnNames[] = {"scene", "inTC", "outTC", "description"}
 
 TScenesForm::TScenesForm(TPTSessionData& session, QWidget* owner)
     : QWidget(owner, Qt::Tool), session(session) {
-    setObjectName(QStringLiteral("ScenesForm"));
-    setWindowTitle(QStringLiteral("Scenes"));
-    setAccessibleName(windowTitle());
+    NameWindow(this, "ScenesForm", QStringLiteral("Scenes"));
     resize(601, 363);
     setMinimumSize(400, 200);
 
     grid = Named(new QTableWidget(0, 4, this), "ScenesGrid", QStringLiteral("Scenes"));
     grid->setHorizontalHeaderLabels({"Scene", "In TC", "Out TC", "Description"});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabLeavesView(grid);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
@@ -34,8 +33,8 @@ TScenesForm::TScenesForm(TPTSessionData& session, QWidget* owner)
     const int widths[] = {90, tcWidth, tcWidth, 323};
     for (int c = 0; c < 4; ++c)
         grid->setColumnWidth(c, widths[c]);
-    countLabel = Named(new QLabel(QStringLiteral("Scene Count: 0"), this), "scenecountlabel",
-                       QStringLiteral("Scene Count"));
+    countLabel = ValueLabel(new QLabel(QStringLiteral("Scene Count: 0"), this), "scenecountlabel",
+                            QStringLiteral("Scene Count"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid, 1);

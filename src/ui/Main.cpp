@@ -17,6 +17,8 @@
 #include "LooplineError.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
+#include "Recovery.h"
+#include "Style.h"
 #include "TrackGrid.h"
 #include "VersionCheck.h"
 #include "Widgets.h"
@@ -26,6 +28,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -33,6 +36,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -43,35 +48,6 @@
 #include <QUrl>
 
 namespace {
-const char* const WindowStyle = R"(
-TMainForm, QDialog, TScenesForm, TCuesForm, TControlForm { background: #3F3F3F; }
-QTabWidget > QStackedWidget > QWidget { background: #3F3F3F; }
-QTabWidget::pane { border: 1px solid #5A5A5A; }
-QTabBar::tab { background: #505050; color: #F5F5F5; padding: 4px 10px; border: 1px solid #3F3F3F; }
-QTabBar::tab:selected { background: #707070; }
-QLabel, QCheckBox, QRadioButton, QGroupBox { color: #F5F5F5; }
-QCheckBox:disabled, QLabel:disabled { color: #8A8A8A; }
-QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QTimeEdit, QPlainTextEdit {
-    background: #2E2E2E; color: #F5F5F5; border: 1px solid #5A5A5A; padding: 1px 3px; }
-QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { color: #8A8A8A; }
-QComboBox QAbstractItemView { background: #2E2E2E; color: #F5F5F5; selection-background-color: #4A6A8A; }
-QTableView { background: #333333; color: #F5F5F5; gridline-color: #555555; border: 1px solid #5A5A5A;
-             selection-background-color: #4A6A8A; }
-QHeaderView { background: #505050; }
-QTableView::indicator { width: 12px; height: 12px; border: 1px solid #B0B0B0; border-radius: 2px;
-                        background: #2E2E2E; }
-QTableView::indicator:checked { background: #7FFFD4; border-color: #7FFFD4; }
-QHeaderView::section { background: #505050; color: #F5F5F5; border: none; border-right: 1px solid #3F3F3F;
-                       padding: 2px; }
-QPushButton { background: #5A5A5A; color: #F5F5F5; border: 1px solid #6E6E6E; border-radius: 3px;
-              padding: 3px 8px; }
-QPushButton:disabled { color: #8A8A8A; background: #4A4A4A; }
-QPushButton:pressed { background: #6A6A6A; }
-QPushButton[stylename="buttonstylegreen"] { background: #2E7D32; }
-QPushButton[stylename="buttonstylered"] { background: #B22222; }
-QPushButton[stylename="buttonstyleorange"] { background: #D9822B; }
-)";
-
 void SetButtonStyle(QPushButton* button, const QString& style) {
     button->setProperty("stylename", style);
     button->style()->unpolish(button);
@@ -88,7 +64,7 @@ class TGuiLoadHost : public TLoadHost {
     TGuiLoadHost(QWidget* owner, TImportExcelForm* columnsForm) : owner(owner), columnsForm(columnsForm) {}
     ~TGuiLoadHost() override { CloseProgress(); }
     void ShowProgress(const QStringList& lines) override {
-        if (!form) form = new Texportprogressform(owner);
+        if (!form) form = new Texportprogressform(owner, QStringLiteral("Loading"));
         form->SetMessages(lines);
         form->ShowIndicator();
         form->ShowCentred(400, 120);
@@ -116,7 +92,7 @@ class TGuiExportHost : public TExportHost {
   public:
     explicit TGuiExportHost(TMainForm& main) : main(main) {}
     void BeginExport() override {
-        form = new Texportprogressform(&main);
+        form = new Texportprogressform(&main, QStringLiteral("Exporting"));
         main.ShowStatus(QString());
         main.LockControls();
         form->ShowIndicator();
@@ -163,13 +139,11 @@ TMainDialogs PlatformDialogs() {
 }
 
 TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
-    : QWidget(parent), ProductPage(ProductPageURL()), data(data), session(*data.Session) {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(MainCaption(data.AppVersion));
-    setAccessibleName(QStringLiteral("Loopline"));
+    : QWidget(parent), data(data), session(*data.Session) {
+    NameWindow(this, "MainForm", MainCaption(data.AppVersion));
     setFixedSize(1100, 700);
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    setStyleSheet(QString::fromUtf8(WindowStyle));
+    setStyleSheet(WindowStyleSheet());
     setAttribute(Qt::WA_StyledBackground);
 
     gridModel = new TTrackGridModel(session, *data.History, this);
@@ -180,8 +154,12 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     // Rows stay where they are after an edit; only a header click re-sorts.
     sortModel->setDynamicSortFilter(false);
 
+    recovery = new TRecoveryKeeper(session, RecoveryFolder(), this);
     CreateActions();
     CreateControls();
+    CreateMenus();
+    SetTabOrderByLayout(this);
+    SetProductPage(ProductPageURL());
     SubscribeToModel();
     // Undo and redo of a track field: the grid redraws the row (the ETA has no event of its own).
     connect(data.History.get(), &TEditHistory::TrackChanged, this,
@@ -213,6 +191,7 @@ void TMainForm::SetImportExcelForm(TImportExcelForm* form) {
 void TMainForm::SetScenesForm(TScenesForm* form) {
     scenesForm = form;
     if (form) form->RefreshScenes();
+    UpdateActions();
 }
 
 QAction* TMainForm::MakeAction(const char* name, const QString& text, const QKeySequence& key,
@@ -220,7 +199,9 @@ QAction* TMainForm::MakeAction(const char* name, const QString& text, const QKey
     auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
     a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    // Only the commands given a role move to the macOS application menu.
+    a->setMenuRole(QAction::NoRole);
     a->setToolTip(hint);
     a->setStatusTip(hint);
     if (slot)
@@ -269,13 +250,91 @@ void TMainForm::CreateActions() {
     actnSelectionToggle = MakeAction(
         "actnSelectionToggle", "Select &Toggle", QKeySequence(Qt::CTRL | Qt::Key_T),
         "Toggle the Check status of all tracks in the track grid", &TMainForm::actnSelectionToggleExecute);
-    data.History->AddUndoActions(this);
+    std::tie(actnEditUndo, actnEditRedo) = data.History->AddUndoActions(this);
+    actnFileQuit = MakeAction("actnFileQuit", "&Quit", QKeySequence::Quit, "Close Loopline", nullptr);
+    connect(actnFileQuit, &QAction::triggered, this, &QWidget::close);
+    actnStoreSupervisor =
+        MakeAction("actnStoreSupervisor", "&Store Supervisor as Default", {},
+                   "Store the supervisor here as a default", &TMainForm::StoreSupervisorClick);
+    actnWindowMain = MakeAction("actnWindowMain", "&Main Window", QKeySequence(Qt::CTRL | Qt::Key_0),
+                                "Bring the main window to the front with the track grid in focus",
+                                &TMainForm::ShowMainWindow);
+    actnWindowCues = MakeAction("actnWindowCues", "&Cues / Clips", QKeySequence(Qt::CTRL | Qt::Key_1),
+                                "View the individual cues / clips of the selected track. You can leave the "
+                                "window open and step through tracks",
+                                &TMainForm::ClipsCuesButtonClick);
+    actnWindowScenes = MakeAction("actnWindowScenes", "&Scene List", QKeySequence(Qt::CTRL | Qt::Key_2),
+                                  "View the scene list - derived from the =SceneNos= track (if any)",
+                                  &TMainForm::ScenesButtonClick);
+    actnWindowRemote =
+        MakeAction("actnWindowRemote", "Pro Tools &Remote", QKeySequence(Qt::CTRL | Qt::Key_3),
+                   "Somewhat clunky control of Pro Tools for creating / editing / reviewing clips "
+                   "and regions groups in Pro Tools",
+                   &TMainForm::PTControlButtonClick);
+    actnWindowProblems = MakeAction(
+        "actnWindowProblems", "Import &Errors...", QKeySequence(Qt::CTRL | Qt::Key_4),
+        "List the problems met on the last import (the status line's details)", &TMainForm::StatusLabelClick);
+    actnHelpWebsite = MakeAction("actnHelpWebsite", "Loopline &Website", {},
+                                 "Click this button to go to the website to obtain the latest version",
+                                 &TMainForm::VersionButtonClick);
+    actnHelpAbout =
+        MakeAction("actnHelpAbout", "&About Loopline", {}, "Loopline's version", &TMainForm::AboutBox);
+    actnPrefs->setMenuRole(QAction::PreferencesRole);
+    actnFileQuit->setMenuRole(QAction::QuitRole);
+    actnHelpAbout->setMenuRole(QAction::AboutRole);
 }
 
-QPushButton* TMainForm::ActionButton(const char* name, QAction* action) {
-    auto* b = Named(new QPushButton(action->text(), this), name);
+void TMainForm::CreateMenus() {
+#ifdef Q_OS_MACOS
+    // One menu bar for every window of the application, as macOS shows it.
+    sharedMenuBar = std::make_unique<QMenuBar>(nullptr);
+    MenuBar = sharedMenuBar.get();
+#else
+    MenuBar = new QMenuBar(this);
+    layout()->setMenuBar(MenuBar);
+#endif
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    FileMenu = MenuBar->addMenu(QStringLiteral("&File"));
+    FileMenu->addActions({actnFileOpen, actnFileBackup, actnFileExport, actnFileCheck});
+    FileMenu->addSeparator();
+    FileMenu->addAction(actnPrefs);
+    FileMenu->addSeparator();
+    FileMenu->addAction(actnFileQuit);
+
+    EditMenu = MenuBar->addMenu(QStringLiteral("&Edit"));
+    EditMenu->addActions({actnEditUndo, actnEditRedo});
+    EditMenu->addSeparator();
+    EditMenu->addActions({actnSelectionAll, actnSelectionNone, actnSelectionNotHeld, actnSelectionToggle});
+    EditMenu->addSeparator();
+    EditMenu->addAction(actnStoreSupervisor);
+
+    // Sorting, as a click on a column header does.
+    ViewMenu = MenuBar->addMenu(QStringLiteral("&View"));
+    QMenu* sortMenu = ViewMenu->addMenu(QStringLiteral("Sort Tracks &By"));
+    sortMenu->setObjectName(QStringLiteral("SortMenu"));
+    for (int c = 0; c < TrackColumnCount; ++c) {
+        QAction* a = sortMenu->addAction(TrackColumnHeader(c));
+        a->setMenuRole(QAction::NoRole);
+        connect(a, &QAction::triggered, this, [this, c] { SortTracksBy(c); });
+    }
+
+    ProToolsMenu = MenuBar->addMenu(QStringLiteral("&Pro Tools"));
+    ProToolsMenu->addActions({actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers});
+
+    WindowMenu = MenuBar->addMenu(QStringLiteral("&Window"));
+    WindowMenu->addAction(actnWindowMain);
+    WindowMenu->addSeparator();
+    WindowMenu->addActions({actnWindowCues, actnWindowScenes, actnWindowRemote, actnWindowProblems});
+
+    HelpMenu = MenuBar->addMenu(QStringLiteral("&Help"));
+    HelpMenu->addActions({actnHelpWebsite, actnHelpAbout});
+}
+
+QPushButton* TMainForm::ActionButton(const char* name, QAction* action, const QString& text) {
+    auto* b =
+        Named(new QPushButton(text.isEmpty() ? QString(action->text()).remove(u'&') : text, this), name);
     b->setToolTip(action->toolTip());
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
     SetButtonStyle(b, QStringLiteral("buttonstyle"));
     connect(b, &QPushButton::clicked, action, &QAction::trigger);
     const auto follow = [b, action] {
@@ -305,33 +364,14 @@ void TMainForm::CreateControls() {
     ToggleSelectionButton = ActionButton("ToggleSelectionButton", actnSelectionToggle);
     CreateRegionsButton = ActionButton("CreateRegionsButton", actnProToolsCreatePTRegions);
     CreateMarkersButton = ActionButton("CreateMarkersButton", actnProToolsCreatePTMarkers);
-    const auto plainButton = [this](const char* name, const QString& text, const QString& hint) {
-        auto* b = Named(new QPushButton(text, this), name);
-        b->setToolTip(hint);
-        b->setFocusPolicy(Qt::NoFocus);
-        SetButtonStyle(b, QStringLiteral("buttonstyle"));
-        return b;
-    };
-    ClipsCuesButton = plainButton("ClipsCuesButton", "Cues / Clips",
-                                  "View the individual cues / clips of the selected track. You can leave the "
-                                  "window open and step through tracks");
-    ScenesButton = plainButton("ScenesButton", "Scene List",
-                               "View the scene list - derived from the =SceneNos= track (if any)");
-    PTControlButton =
-        plainButton("PTControlButton", "Pro Tools Remote",
-                    "Somewhat clunky control of Pro Tools for creating / editing / reviewing clips "
-                    "and regions groups in Pro Tools");
-    // Enabled once their windows exist.
-    ClipsCuesButton->setEnabled(false);
-    PTControlButton->setEnabled(false);
-    connect(ClipsCuesButton, &QPushButton::clicked, this, &TMainForm::ClipsCuesButtonClick);
-    connect(PTControlButton, &QPushButton::clicked, this, &TMainForm::PTControlButtonClick);
-    VersionButton = plainButton("VersionButton", QString(),
-                                "Click this button to go to the website to obtain the latest version");
-    VersionButton->setAccessibleName(QStringLiteral("Version"));
+    ClipsCuesButton = ActionButton("ClipsCuesButton", actnWindowCues);
+    ScenesButton = ActionButton("ScenesButton", actnWindowScenes);
+    PTControlButton = ActionButton("PTControlButton", actnWindowRemote);
+    // Shows the version check's outcome, which assistive tools read as its name.
+    VersionButton = ActionButton("VersionButton", actnHelpWebsite);
+    VersionButton->setText(QString());
+    VersionButton->setAccessibleName(QString());
     VersionButton->setMinimumWidth(220);
-    connect(ScenesButton, &QPushButton::clicked, this, &TMainForm::ScenesButtonClick);
-    connect(VersionButton, &QPushButton::clicked, this, &TMainForm::VersionButtonClick);
 
     for (QPushButton* b : {openbutton, BackupButton, ExportButton, CheckButton, PrefsButton})
         bar->addWidget(b);
@@ -350,7 +390,7 @@ void TMainForm::CreateControls() {
     selection->addStretch(1);
 
     // Track grid.
-    TrackGrid = Named(new QTableView(this), "TrackGrid", QStringLiteral("Tracks"));
+    TrackGrid = Named(new TGridView(this), "TrackGrid", QStringLiteral("Tracks"));
     TrackGrid->setModel(sortModel);
     // The mins-per-cue cell offers "" and 1 .. 15.
     TrackGrid->setItemDelegateForColumn(ColTimeEstimate,
@@ -391,7 +431,7 @@ void TMainForm::CreateControls() {
         return l;
     };
     const auto value = [this](const char* name, const QString& captionText) {
-        auto* l = Named(new QLabel(this), name, captionText);
+        auto* l = ValueLabel(new QLabel(this), name, captionText);
         l->setMinimumWidth(60);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return l;
@@ -420,9 +460,7 @@ void TMainForm::CreateControls() {
     versionedit = edit("versionedit", "Version");
     notesedit = edit("notesedit", "Notes");
     StoreSupervisor =
-        plainButton("StoreSupervisor", "<- Store as default", "Store the supervisor here as a default");
-    connect(StoreSupervisor, &QPushButton::clicked, this,
-            [this] { Prefs().DefaultSupervisor.SetValue(supervisoredit->text()); });
+        ActionButton("StoreSupervisor", actnStoreSupervisor, QStringLiteral("<- Store as default"));
     timepercuecombobox = Named(new QComboBox(this), "timepercuecombobox", "Default minutes per cue");
     timepercuecombobox->addItem(QStringLiteral("1 minute"));
     for (int m = 2; m <= 15; ++m)
@@ -492,7 +530,7 @@ void TMainForm::CreateControls() {
     editedlabel->hide();
     totals->addWidget(editedlabel);
 
-    statuslabel = Named(new QLabel(this), "statuslabel", QStringLiteral("Status"));
+    statuslabel = ValueLabel(new QLabel(this), "statuslabel", QStringLiteral("Status"));
     SetFontPoints(statuslabel, 13.5);
     statuslabel->setCursor(Qt::PointingHandCursor);
     statuslabel->setMinimumHeight(24);
@@ -510,7 +548,13 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::SubscribeToModel() {
-    session.OnModificationChanged = [this](bool modified) { editedlabel->setVisible(modified); };
+    session.OnModificationChanged = [this](bool modified) {
+        editedlabel->setVisible(modified);
+        if (modified)
+            recovery->NoteChange();
+        else
+            recovery->Discard();
+    };
     session.OnTotalsChanged = [this] {
         UpdateTotals();
         UpdateActions();
@@ -595,22 +639,30 @@ void TMainForm::UpdateActions() {
     for (QAction* a : {actnFileBackup, actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers,
                        actnSelectionAll, actnSelectionNone, actnSelectionNotHeld, actnSelectionToggle})
         a->setEnabled(hasTrackRow);
+    // The secondary windows are enabled once they exist.
+    actnWindowCues->setEnabled(!locked && cuesForm);
+    actnWindowScenes->setEnabled(!locked && scenesForm);
+    actnWindowRemote->setEnabled(!locked && controlForm);
+    actnWindowProblems->setEnabled(!locked && !session.Problems.isEmpty());
+    actnHelpWebsite->setEnabled(!productPage.isEmpty());
 }
 
 void TMainForm::LockControls() {
     locked = true;
+    recovery->Hold(true);
     UpdateActions();
-    for (QWidget* w : {static_cast<QWidget*>(ScenesButton), static_cast<QWidget*>(PTControlButton),
-                       static_cast<QWidget*>(ClipsCuesButton), static_cast<QWidget*>(TrackGrid)})
-        w->setEnabled(false);
+    TrackGrid->setEnabled(false);
+    // The undo stack enables these by itself; nothing may change the model while an export reads it.
+    actnEditUndo->setEnabled(false);
+    actnEditRedo->setEnabled(false);
 }
 
 void TMainForm::UnlockControls() {
     locked = false;
-    ScenesButton->setEnabled(true);
+    recovery->Hold(false);
     TrackGrid->setEnabled(true);
-    ClipsCuesButton->setEnabled(cuesForm);
-    PTControlButton->setEnabled(controlForm);
+    actnEditUndo->setEnabled(data.History->Stack().canUndo());
+    actnEditRedo->setEnabled(data.History->Stack().canRedo());
     UpdateActions();
 }
 
@@ -624,6 +676,8 @@ void TMainForm::ProductionEdited() {
     i.Reel = reeledit->text();
     i.Cut = cutedit->text();
     i.Version = versionedit->text();
+    // Part of the recovery file when there are other unsaved edits.
+    recovery->NoteChange();
 }
 
 void TMainForm::UpdateTotals() {
@@ -702,14 +756,16 @@ void TMainForm::RefreshSessionView() {
     UpdateActions();
 }
 
-void TMainForm::OpenSessionFile(const QString& path) {
+bool TMainForm::OpenSessionFile(const QString& path) {
     ShowStatus(QString());
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QString ext = FileExtension(path);
     QString failure;
+    bool opened = false;
     try {
         if (ext == u".json") {
             const uint8_t result = RestoreJSONBackup(session, path);
+            opened = result == 1;
             if (preferencesForm) preferencesForm->LoadReasonEdits();
             if (result == 1) {
                 const TStatus s = RestoreStatus(int(session.Problems.size()));
@@ -722,6 +778,7 @@ void TMainForm::OpenSessionFile(const QString& path) {
         } else {
             TGuiLoadHost host(this, importExcelForm);
             const uint8_t result = LoadFile(session, path, ext, &host, &failure);
+            opened = result == 1;
             const TStatus s = LoadStatus(result, int(session.Problems.size()));
             ShowStatus(s.Text, s.Suffix);
         }
@@ -739,6 +796,35 @@ void TMainForm::OpenSessionFile(const QString& path) {
     RefreshSessionView();
     activateWindow();
     TrackGrid->setFocus();
+    return opened;
+}
+
+bool TMainForm::OfferRecovery() {
+    for (TLeftRecovery& left : LeftRecoveries(RecoveryFolder())) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Loopline"), RecoveryQuestion(left),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("RecoveryBox"));
+        QPushButton* restore = box.addButton(QStringLiteral("Restore"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        restore->setObjectName(QStringLiteral("RestoreButton"));
+        discard->setObjectName(QStringLiteral("DiscardButton"));
+        later->setObjectName(QStringLiteral("LaterButton"));
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            QFile::remove(left.File.Path);
+        } else if (box.clickedButton() == restore && OpenSessionFile(left.File.Path)) {
+            // The edits are still unsaved: the close question asks, and this window keeps
+            // them in the same file from now on.
+            data.History->MarkUnsaved();
+            recovery->Adopt(std::move(left.File));
+            return true;
+        }
+        // Later (or a file that could not be restored): offered again at the next start.
+    }
+    return false;
 }
 
 void TMainForm::actnFileOpenExecute() {
@@ -784,16 +870,52 @@ void TMainForm::actnFileCheckExecute() {
     const QList<TCheckFinding> findings = CheckSession(session, ExportFilter());
     if (!checkForm) {
         checkForm = new TCheckForm(this);
-        connect(checkForm, &TCheckForm::FindingActivated, this, [this](int track, int clip) {
-            SelectTrack(track);
-            // An open cue window follows the grid to the track; it also shows the finding's cue.
-            if (cuesForm && cuesForm->isVisible() && cuesForm->ShownTrack() == track)
-                cuesForm->SelectClip(clip);
-        });
+        connect(checkForm, &TCheckForm::FindingActivated, this, &TMainForm::ShowFinding);
     }
     checkForm->ShowFindings(findings);
     checkForm->show();
     checkForm->raise();
+}
+
+void TMainForm::ShowFinding(int track, int clip) {
+    SelectTrack(track);
+    // A cue shows in the cue window, opened if need be; a track in the grid. Either comes to the front,
+    // above the check window, with the keyboard there.
+    if (clip >= 0 && cuesForm && SelectedTrack() == track) {
+        if (!cuesForm->isVisible()) ClipsCuesButtonClick();
+        if (cuesForm->ShownTrack() == track) {
+            cuesForm->SelectClip(clip);
+            cuesForm->raise();
+            cuesForm->activateWindow();
+            return;
+        }
+    }
+    ShowMainWindow();
+}
+
+void TMainForm::SortTracksBy(int column) {
+    const QHeaderView* header = TrackGrid->horizontalHeader();
+    const bool again =
+        header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder;
+    TrackGrid->sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TMainForm::ShowMainWindow() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    TrackGrid->setFocus();
+}
+
+void TMainForm::StoreSupervisorClick() {
+    Prefs().DefaultSupervisor.SetValue(supervisoredit->text());
+}
+
+void TMainForm::AboutBox() {
+    QMessageBox::about(
+        this, QStringLiteral("About Loopline"),
+        MainCaption(data.AppVersion) +
+            QStringLiteral("\n\nADR cue sheets, lists, EDLs and MIDI files from Pro Tools sessions."));
 }
 
 void TMainForm::actnPrefsExecute() {
@@ -830,7 +952,7 @@ void TMainForm::ScenesButtonClick() {
 
 void TMainForm::SetCuesForm(TCuesForm* form) {
     cuesForm = form;
-    ClipsCuesButton->setEnabled(!locked);
+    UpdateActions();
     // The cue window follows the grid's current row while it is shown.
     connect(this, &TMainForm::SelectedTrackChanged, form, [this](int track) {
         if (cuesForm && cuesForm->isVisible() && track >= 0)
@@ -840,7 +962,7 @@ void TMainForm::SetCuesForm(TCuesForm* form) {
 
 void TMainForm::SetControlForm(TControlForm* form) {
     controlForm = form;
-    PTControlButton->setEnabled(!locked);
+    UpdateActions();
 }
 
 void TMainForm::MoveTrackSelection(int delta) {
@@ -876,7 +998,14 @@ void TMainForm::actnProToolsCreatePTMarkersExecute() {
 }
 
 void TMainForm::VersionButtonClick() {
-    if (!ProductPage.isEmpty()) QDesktopServices::openUrl(QUrl(ProductPage));
+    if (!productPage.isEmpty()) QDesktopServices::openUrl(QUrl(productPage));
+}
+
+void TMainForm::SetProductPage(const QString& url) {
+    productPage = url;
+    // A button that says "click" does something when clicked.
+    actnHelpWebsite->setEnabled(!url.isEmpty());
+    VersionButton->setToolTip(url.isEmpty() ? QString() : actnHelpWebsite->toolTip());
 }
 
 void TMainForm::CheckVersion(const QString& url) {
@@ -884,7 +1013,6 @@ void TMainForm::CheckVersion(const QString& url) {
         versionCheck = new TVersionCheck(this);
         connect(versionCheck, &TVersionCheck::Finished, this, [this](const TVersionResult& r) {
             VersionButton->setText(r.Text);
-            VersionButton->setAccessibleName(r.Text);
             SetButtonStyle(VersionButton, r.Style);
         });
         connect(versionCheck, &TVersionCheck::Failed, this, [this](const QString& message) {
@@ -907,6 +1035,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (!session.Modified) {
+        recovery->Discard();
+        recovery->WaitForWrite();
         event->accept();
         return;
     }
@@ -930,6 +1060,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         break;
     default:
         break;
+    }
+    if (close) {
+        // The edits are saved or given up: no recovery file stays, not even one being written.
+        recovery->Discard();
+        recovery->WaitForWrite();
     }
     close ? event->accept() : event->ignore();
 }

@@ -9,18 +9,22 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMenuBar;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimer;
 class TOrnPTData;
 class TPTSessionData;
+class TRecoveryKeeper;
 class TCheckForm;
 class TScenesForm;
 class TControlForm;
@@ -61,7 +65,13 @@ class TMainForm : public QWidget, public ICuesHost {
 
     TMainDialogs Dialogs = PlatformDialogs();
 
-    void OpenSessionFile(const QString& path);
+    // Opens a session or restores a backup; true when the model now holds what the file held.
+    bool OpenSessionFile(const QString& path);
+    // At start: offers the recovery files that windows left behind, newest first. True when
+    // one was restored (it is then this window's edited session).
+    bool OfferRecovery();
+    // The window's recovery file of unsaved edits.
+    TRecoveryKeeper& Recovery() { return *recovery; }
     void RefreshSessionView();
     void FillTrackRow(int track);
     void UpdateTotals();
@@ -86,10 +96,17 @@ class TMainForm : public QWidget, public ICuesHost {
     // Starts the version request against url (no request when it is empty).
     void CheckVersion(const QString& url);
 
+    // The product page the version button opens (a deployment setting); without one the button only
+    // shows the version.
+    void SetProductPage(const QString& url);
+
+    // A finding of the check window: the cue window shows its cue, or the grid its track.
+    void ShowFinding(int track, int clip);
+    // Sorts the grid by a column as a click on its header does.
+    void SortTracksBy(int column);
+
     QString LastOpenFolder;
     QString LastOutputFolder;
-    // The product page the version button opens (a deployment setting).
-    QString ProductPage;
 
     TPTSessionData& Session() { return session; }
 
@@ -114,6 +131,9 @@ class TMainForm : public QWidget, public ICuesHost {
     void actnProToolsCreatePTRegionsExecute();
     void actnProToolsCreatePTMarkersExecute();
     void VersionButtonClick();
+    void StoreSupervisorClick();
+    void ShowMainWindow();
+    void AboutBox();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,14 +147,19 @@ class TMainForm : public QWidget, public ICuesHost {
     TExportFilter ExportFilter() const;
     void CreateActions();
     void CreateControls();
+    void CreateMenus();
     void SubscribeToModel();
     void ProductionEdited();
     void RefreshIncludeColumn();
     void EmitSelectedTrack();
     void ClearInfoPanel();
+    // A command of the whole application: its shortcut works in whichever window is active (unless a
+    // modal window blocks this one), so no other window may own an action on the same keys.
     QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key, const QString& hint,
                         void (TMainForm::*slot)());
-    QPushButton* ActionButton(const char* name, QAction* action);
+    // A button that runs an action and follows its enabled state; text: the action's, without its mnemonic,
+    // unless given (the mnemonics belong to the menus).
+    QPushButton* ActionButton(const char* name, QAction* action, const QString& text = {});
 
     TOrnPTData& data;
     TPTSessionData& session;
@@ -142,6 +167,7 @@ class TMainForm : public QWidget, public ICuesHost {
     QSortFilterProxyModel* sortModel;
     QTimer* actionTimer;
     TVersionCheck* versionCheck = nullptr;
+    TRecoveryKeeper* recovery;
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
     QPointer<TCheckForm> checkForm;
@@ -150,6 +176,9 @@ class TMainForm : public QWidget, public ICuesHost {
     QPointer<TImportExcelForm> importExcelForm;
     bool locked = false;
     TStatus status;
+    QString productPage;
+    // macOS: the one menu bar of every window has no parent window.
+    std::unique_ptr<QMenuBar> sharedMenuBar;
 
   public:
     // Controls, by their names in the window's description.
@@ -166,8 +195,14 @@ class TMainForm : public QWidget, public ICuesHost {
     QLineEdit *titleedit, *directoredit, *supervisoredit, *episodeedit, *reeledit, *cutedit, *versionedit,
         *notesedit;
     QComboBox* timepercuecombobox;
-    // The row of command buttons; other commands add their buttons here.
+    // The row of command buttons; other commands add their buttons here (Tab follows the row).
     QWidget* ButtonBar;
+    // The menu bar: every command is an action (made by MakeAction) in one of these menus.
+    QMenuBar* MenuBar;
+    QMenu *FileMenu, *EditMenu, *ViewMenu, *ProToolsMenu, *WindowMenu, *HelpMenu;
+    QAction *actnEditUndo, *actnEditRedo, *actnFileQuit, *actnStoreSupervisor, *actnWindowMain,
+        *actnWindowCues, *actnWindowScenes, *actnWindowRemote, *actnWindowProblems, *actnHelpWebsite,
+        *actnHelpAbout;
     // The pre-export check, beside Export; its window is created when first needed.
     QAction* actnFileCheck;
     QPushButton* CheckButton;

@@ -3,6 +3,8 @@
 #include "LoadFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 const char* const ClickForDetailsText = "Click for details";
@@ -130,4 +132,18 @@ TVersionResult VersionResult(int httpStatus, const QString& body, const QString&
         return {VersionPreRelease, "Pre-release version installed: " + ownVersion,
                 QStringLiteral("buttonstylegreen")};
     return {VersionNewer, "Newer version available: " + remote.trimmed(), QStringLiteral("buttonstylered")};
+}
+
+namespace {
+double RelativeLuminance(const QColor& c) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }

@@ -56,3 +56,7 @@ struct TVersionResult {
     QString Style; // the button's style name
 };
 TVersionResult VersionResult(int httpStatus, const QString& body, const QString& ownVersion);
+
+// The contrast ratio of two opaque colours as WCAG 2.1 defines it: 1 (none) to 21 (black on white).
+// Interface parts and state indicators need at least 3.
+double ContrastRatio(const QColor& a, const QColor& b);

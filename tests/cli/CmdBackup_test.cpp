@@ -44,7 +44,7 @@ class CliBackupTest : public ::testing::Test {
     }
 };
 
-TEST_F(CliBackupTest, BackupOfABackupKeepsEverythingButTheMarkerCount) {
+TEST_F(CliBackupTest, BackupOfABackupIsTheSameDocument) {
     const TRun first = Run({"backup", example, "--out", dir.filePath("take.txt")});
     ASSERT_EQ(first.status, 0) << first.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("take.txt")));
@@ -54,13 +54,7 @@ TEST_F(CliBackupTest, BackupOfABackupKeepsEverythingButTheMarkerCount) {
 
     ASSERT_EQ(
         Run({"backup", dir.filePath("take.json"), "--out", dir.filePath("again.json"), "--quiet"}).status, 0);
-    const QByteArray b = Read(dir.filePath("again.json"));
-    QByteArray expected = a;
-    expected.replace("\"Marker Count\": 6,", "\"Marker Count\": 0,");
-    EXPECT_EQ(b.toStdString(), expected.toStdString());
-
-    ASSERT_EQ(Run({"backup", dir.filePath("again.json"), "--out", dir.filePath("third.json")}).status, 0);
-    EXPECT_EQ(Read(dir.filePath("third.json")), b);
+    EXPECT_EQ(Read(dir.filePath("again.json")).toStdString(), a.toStdString());
 }
 
 TEST_F(CliBackupTest, ExtensionJsonIsForced) {

@@ -1,3 +1,4 @@
+#include "AppVersion.h"
 #include "ExportFixture.h"
 #include "ExportLists.h"
 #include "ExportPDF.h"
@@ -615,7 +616,13 @@ TEST_F(TPDFTest, SourceDateEpochMakesEqualExportsByteIdentical) {
     const QString info = RunTool("pdfinfo", {"-isodates", path});
     EXPECT_TRUE(info.contains("2023-11-14T22:13:20")) << info.toStdString();
     EXPECT_TRUE(info.contains("Loopline:")) << info.toStdString();
-    EXPECT_TRUE(TPdfText(path).PageText(1).contains("Printed: 14-Nov-2023 at "));
+    const TPdfText text(path);
+    EXPECT_TRUE(text.PageText(1).contains("Printed: 14-Nov-2023 at "));
+    // The footer names a web address only when the build names one; else it ends after the version.
+    const QString footerRow = text.Row(1, text.One("Printed:", 1).Y0);
+    const QString address = WebAddress().isEmpty() ? QString() : " - " + WebAddress();
+    EXPECT_TRUE(footerRow.endsWith("Loopline - version " + AppVersion() + address))
+        << footerRow.toStdString();
 }
 
 TEST(PaginateCueRows, RowsFillPagesWithoutSplitting) {

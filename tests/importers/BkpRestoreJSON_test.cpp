@@ -12,8 +12,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <ostream>
+#include <set>
 
 static void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
@@ -53,6 +55,16 @@ TClipData EveryMemberClip() {
     c.AltNumber = 2;
     c.AltChar = u'B';
     c.ETA = 4;
+    c.FadeInTC = "00:00:00:12";
+    c.FadeOutTC = "00:00:00:18";
+    c.SourceStartTC = "00:10:00:00";
+    c.SourceEndTC = "00:10:02:10";
+    c.SceneTagged = true;
+    c.SceneDescription = "Quay";
+    c.Unbalanced = true;
+    c.FormatError = true;
+    c.Sup = true;
+    c.AP = true;
     return c;
 }
 
@@ -62,7 +74,7 @@ TClipData PlainClip() {
     c.StartTC = "01:10:00:00";
     c.EndTC = "01:10:01:00";
     c.DurationTC = "00:00:01:00";
-    c.Priority = -1; // only positive priorities and estimates are written
+    c.Priority = -1; // from the markup [P-1]: sorted and printed as it is
     c.ETA = -2;
     return c;
 }
@@ -75,6 +87,9 @@ void FillSession(TPTSessionData& s) {
     i.ProductionID = "NR-7";
     i.ReportedTrackCount = 3;
     i.Title = "Night \"Run\"";
+    i.Producer = QString::fromUtf8("Åsa Holm");
+    i.TrackStateUnknown = true;
+    i.Loaded = true;
     i.Director = "Ann Lee";
     i.Supervisor = "Sam Poe";
     i.Episode = "101";
@@ -88,7 +103,8 @@ void FillSession(TPTSessionData& s) {
     i.FrameRate = 30000.0 / 1001.0;
     i.Timebase = 30;
     i.DropFrame = true;
-    s.Markers = {TMarkerData{1, "01:00:00:00", "Top", ""}, TMarkerData{2, "01:01:00:00", "Mid", ""}};
+    s.Markers = {TMarkerData{1, "01:00:00:00", "Top", ""},
+                 TMarkerData{2, "01:01:00:00", "Mid", "note \"2\""}};
     s.Scenes = {TSceneData{"12", "Harbour, dawn", "01:00:00:00", "01:05:00:00"}};
 
     TTrackData john;
@@ -113,6 +129,7 @@ void FillSession(TPTSessionData& s) {
         c.Character = john.Character;
         c.Actor = john.Actor;
     }
+    john.Clips[0].Character.clear(); // as on a marker
 
     TTrackData held;
     held.Name = "Held";
@@ -120,6 +137,7 @@ void FillSession(TPTSessionData& s) {
     held.Held = true;
     held.IsMarkerTrack = true;
     held.Character = QString::fromUtf8("Zoë 😀");
+    held.DupBaseName = "Held base"; // a duplicate whose base track was not there
     s.Tracks = {john, held};
     s.Problems = {TErrorLine{14, "JOHN [JN] Jane Doe", "Unbalanced brackets", "a [b"}};
 }
@@ -168,7 +186,10 @@ const char* const ExpectedText = R"({
     "ADR Reason 17": "",
     "ADR Reason 18": "",
     "ADR Reason 19": "",
-    "ADR Reason 20": "Network"
+    "ADR Reason 20": "Network",
+    "Producer": "Åsa Holm",
+    "Track State Unknown": true,
+    "Loaded": true
   },
   "Scenes": [
     {
@@ -222,7 +243,18 @@ const char* const ExpectedText = R"({
           "Supp Cues": ",01:00:05:00,01:00:06:00",
           "Alt Number": 2,
           "Alt Char": 66,
-          "ETA": 4
+          "ETA": 4,
+          "Fade In": "00:00:00:12",
+          "Fade Out": "00:00:00:18",
+          "Source Start": "00:10:00:00",
+          "Source End": "00:10:02:10",
+          "ADR Character": "",
+          "Scene Tagged": true,
+          "Scene Description": "Quay",
+          "Unbalanced": true,
+          "Format Error": true,
+          "SUP": true,
+          "AP": true
         },
         {
           "Name": "plain",
@@ -230,7 +262,9 @@ const char* const ExpectedText = R"({
           "Start": "01:10:00:00",
           "End": "01:10:01:00",
           "Dur": "00:00:01:00",
-          "Reasons": "FFFFFFFFFFFFFFFFFFFF"
+          "Priority": -1,
+          "Reasons": "FFFFFFFFFFFFFFFFFFFF",
+          "ETA": -2
         }
       ]
     },
@@ -252,7 +286,8 @@ const char* const ExpectedText = R"({
       "ADR TBW Count": 0,
       "ADR FLAGS Count": 0,
       "ADR ETA": 0,
-      "Clips": []
+      "Clips": [],
+      "DUP Base Name": "Held base"
     }
   ],
   "Problems": [
@@ -261,6 +296,20 @@ const char* const ExpectedText = R"({
       "Problem Type": "Unbalanced brackets",
       "Problem Text": "a [b",
       "Problem Track": "JOHN [JN] Jane Doe"
+    }
+  ],
+  "Markers": [
+    {
+      "Marker Number": 1,
+      "Marker Location": "01:00:00:00",
+      "Marker Name": "Top",
+      "Marker Comments": ""
+    },
+    {
+      "Marker Number": 2,
+      "Marker Location": "01:01:00:00",
+      "Marker Name": "Mid",
+      "Marker Comments": "note \"2\""
     }
   ]
 }
@@ -375,9 +424,19 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
     EXPECT_EQ(b.SampleRate, a.SampleRate);
     EXPECT_EQ(b.StartTC, a.StartTC);
     EXPECT_EQ(b.TCFormat, a.TCFormat);
-    EXPECT_DOUBLE_EQ(b.FrameRate, 29.97002997003);
+    EXPECT_EQ(b.FrameRate, a.FrameRate);
     EXPECT_EQ(b.Timebase, a.Timebase);
     EXPECT_EQ(b.DropFrame, a.DropFrame);
+    EXPECT_EQ(b.Producer, a.Producer);
+    EXPECT_EQ(b.TrackStateUnknown, a.TrackStateUnknown);
+    // Counted again as a load counts them.
+    EXPECT_EQ(b.MarkerCount, 2);
+    EXPECT_EQ(b.SceneCount, 1);
+    ASSERT_EQ(restored.Markers.size(), 2);
+    EXPECT_EQ(restored.Markers[1].Number, 2);
+    EXPECT_EQ(restored.Markers[1].Location, "01:01:00:00");
+    EXPECT_EQ(restored.Markers[1].Name, "Mid");
+    EXPECT_EQ(restored.Markers[1].Comments, "note \"2\"");
     ASSERT_EQ(restored.Scenes.size(), 1);
     EXPECT_EQ(restored.Scenes[0].Description, "Harbour, dawn");
     EXPECT_EQ(restored.Scenes[0].EndTC, "01:05:00:00");
@@ -407,13 +466,14 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
         EXPECT_EQ(y.TBWCount, x.TBWCount);
         EXPECT_EQ(y.FlagsCount, x.FlagsCount);
         EXPECT_EQ(y.ETA, x.ETA);
+        EXPECT_EQ(y.DupBaseName, x.DupBaseName);
         EXPECT_FALSE(y.Included);
         ASSERT_EQ(y.Clips.size(), x.Clips.size());
         for (qsizetype k = 0; k < x.Clips.size(); ++k) {
             const TClipData &p = x.Clips[k], &q = y.Clips[k];
             EXPECT_EQ(q.TrackName, x.Name);
-            EXPECT_EQ(q.Character, x.Character);
-            EXPECT_EQ(q.Actor, x.Actor);
+            EXPECT_EQ(q.Character, p.Character);
+            EXPECT_EQ(q.Actor, p.Actor);
             EXPECT_EQ(q.Name, p.Name);
             EXPECT_EQ(q.Channel, p.Channel);
             EXPECT_EQ(q.Unmuted, p.Unmuted);
@@ -428,7 +488,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
             EXPECT_EQ(q.Extra, p.Extra);
             EXPECT_EQ(q.Note, p.Note);
             EXPECT_EQ(q.Scene, p.Scene);
-            EXPECT_EQ(q.Priority, std::max<int16_t>(p.Priority, 0));
+            EXPECT_EQ(q.Priority, p.Priority);
             EXPECT_EQ(q.TBW, p.TBW);
             EXPECT_EQ(q.Add, p.Add);
             EXPECT_EQ(q.Flag, p.Flag);
@@ -436,50 +496,86 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
             EXPECT_EQ(q.Reasons, p.Reasons);
             EXPECT_EQ(q.AltNumber, p.AltNumber);
             EXPECT_EQ(q.AltChar, p.AltChar);
-            EXPECT_EQ(q.ETA, std::max<int16_t>(p.ETA, 0));
+            EXPECT_EQ(q.ETA, p.ETA);
+            EXPECT_EQ(q.FadeInTC, p.FadeInTC);
+            EXPECT_EQ(q.FadeOutTC, p.FadeOutTC);
+            EXPECT_EQ(q.SourceStartTC, p.SourceStartTC);
+            EXPECT_EQ(q.SourceEndTC, p.SourceEndTC);
+            EXPECT_EQ(q.SceneTagged, p.SceneTagged);
+            EXPECT_EQ(q.Unbalanced, p.Unbalanced);
+            EXPECT_EQ(q.FormatError, p.FormatError);
+            EXPECT_EQ(q.Sup, p.Sup);
+            EXPECT_EQ(q.AP, p.AP);
         }
     }
     // Empty entries after the first are not written, so they do not come back.
     EXPECT_EQ(restored.Tracks[0].Clips[0].SuppCues, QStringList({"", "01:00:05:00", "01:00:06:00"}));
     EXPECT_TRUE(restored.Tracks[0].Clips[1].SuppCues.isEmpty());
-    // The scene list also gives the covered clip its description.
-    EXPECT_EQ(restored.Tracks[0].Clips[0].SceneDescription, "Harbour, dawn");
+    // The clip's own scene description, not the list's.
+    EXPECT_EQ(restored.Tracks[0].Clips[0].SceneDescription, "Quay");
 
-    // The backup holds no marker list: only the marker count changes when written again.
-    const QByteArray second = JSONBackupText(restored);
-    QByteArray firstWithoutMarkers = first;
-    firstWithoutMarkers.replace("\"Marker Count\": 2,", "\"Marker Count\": 0,");
-    EXPECT_EQ(second.toStdString(), firstWithoutMarkers.toStdString());
-
-    TPTSessionData again;
-    ASSERT_EQ(RestoreJSONBackupData(again, second, "c.json"), 1);
-    EXPECT_EQ(JSONBackupText(again), second);
+    // Written again, the backup is the same text.
+    EXPECT_EQ(JSONBackupText(restored).toStdString(), first.toStdString());
 }
 
-TEST_F(BackupTest, SavedScenesSurviveTheSceneList) {
-    // A clip's own scene (from its markup, or edited) is not replaced from the scene list;
-    // the others still get theirs.
-    FillSession(session);
-    session.Tracks[0].Clips[0].Scene = "7"; // inside scene 12 by time
-    TClipData open = PlainClip();
-    open.StartTC = "01:02:00:00";
-    open.Scene = ""; // inside scene 12, scene cleared by hand
-    TClipData fresh = PlainClip();
-    fresh.StartTC = "01:03:00:00";
-    fresh.Scene = "12";
-    session.Tracks[0].Clips.append(open);
-    session.Tracks[0].Clips.append(fresh);
+TEST_F(BackupTest, ScenesComeBackAsTheyWere) {
+    // A clip's scene, its description and whether its own markup gave it, inside scene 12 of
+    // the list or outside every scene; "Scene Tagged" is written only where the list and
+    // "Scene" alone would give something else.
+    struct TCase {
+        const char* what;
+        const char* start;
+        const char* scene;
+        const char* description;
+        bool tagged;
+        bool written;
+    } cases[] = {
+        {"as the list gives it", "01:02:00:00", "12", "Harbour, dawn", false, false},
+        {"outside every scene", "01:20:00:00", "", "", false, false},
+        {"own scene and description", "01:02:00:00", "7", "Quay", true, true},
+        {"own scene equal to the list's", "01:02:00:00", "12", "", true, true},
+        {"edited by hand", "01:02:00:00", "7", "Harbour, dawn", false, true},
+        {"cleared by hand", "01:02:00:00", "", "Harbour, dawn", false, true},
+        {"cleared, no description", "01:02:00:00", "", "", false, true},
+        {"own scene outside the list", "01:20:00:00", "9", "", true, true},
+    };
+    for (const TCase& c : cases) {
+        FillSession(session);
+        TClipData clip = PlainClip();
+        clip.StartTC = c.start;
+        clip.Scene = c.scene;
+        clip.SceneDescription = c.description;
+        clip.SceneTagged = c.tagged;
+        session.Tracks[0].Clips = {clip};
+        const QByteArray text = JSONBackupText(session);
+        EXPECT_EQ(text.contains("\"Scene Tagged\""), c.written) << c.what;
+        ASSERT_EQ(Restore(text), 1);
+        const TClipData& back = session.Tracks[0].Clips[0];
+        EXPECT_EQ(back.Scene, c.scene) << c.what;
+        EXPECT_EQ(back.SceneDescription, c.description) << c.what;
+        EXPECT_EQ(back.SceneTagged, c.tagged) << c.what;
+        EXPECT_EQ(JSONBackupText(session), text) << c.what;
+    }
+}
 
-    ASSERT_EQ(Restore(JSONBackupText(session)), 1);
+TEST_F(BackupTest, OlderBackupsKeepTheirSceneRule) {
+    // Without "Scene Tagged" a saved scene that the list would not give is the clip's own; a
+    // clip saved without a scene takes the list's.
+    ASSERT_EQ(Restore(R"({"Session Info": {}, "Scenes": [{"Scene": "12", "Scene Description": "Harbour, dawn",
+                          "Scene Start": "01:00:00:00", "Scene End": "01:05:00:00"}],
+                          "Tracks": [{"Clips": [{"Start": "01:01:00:00", "Scene": "7"},
+                                                {"Start": "01:02:00:00"},
+                                                {"Start": "01:03:00:00", "Scene": "12"}]}]})"),
+              1);
     const auto& clips = session.Tracks[0].Clips;
     EXPECT_EQ(clips[0].Scene, "7");
     EXPECT_TRUE(clips[0].SceneTagged);
     EXPECT_EQ(clips[0].SceneDescription, "");
-    EXPECT_EQ(clips[2].Scene, "12"); // saved without a scene: the scene list gives it one
-    EXPECT_FALSE(clips[2].SceneTagged);
-    EXPECT_EQ(clips[3].Scene, "12");
-    EXPECT_FALSE(clips[3].SceneTagged);
-    EXPECT_EQ(clips[3].SceneDescription, "Harbour, dawn");
+    for (const TClipData& c : {clips[1], clips[2]}) {
+        EXPECT_EQ(c.Scene, "12");
+        EXPECT_FALSE(c.SceneTagged);
+        EXPECT_EQ(c.SceneDescription, "Harbour, dawn");
+    }
 }
 
 TEST_F(BackupTest, MissingAndMistypedMembersReadAsEmpty) {
@@ -569,6 +665,10 @@ TEST_F(BackupTest, RestoredWithSessionInfoAndLoadedWithATrack) {
         {R"({"Tracks": [{}]})", 2, false, 1},
         {R"({"Session Info": "x", "Tracks": [{}]})", 2, false, 1},
         {R"({"Tracks": [{}], "Session Info": {}})", 1, true, 1}, // members are read in file order
+        // "Loaded" says it where a backup has it.
+        {R"({"Session Info": {"Loaded": true}, "Tracks": []})", 1, true, 0},
+        {R"({"Session Info": {"Loaded": false}, "Tracks": [{}]})", 1, false, 1},
+        {R"({"Session Info": {"Loaded": 1}, "Tracks": []})", 1, false, 0},
         {R"([{"Session Info": {}, "Tracks": [{}]}])", 2, false, 0},
         {R"("text")", 2, false, 0},
     };
@@ -697,12 +797,108 @@ TEST_F(BackupTest, UnusableFrameRateIsRefusedNamingIt) {
                     HasSubstr(std::string("in.json: the \"Frame Rate\" ") + rate +
                               " is not usable (expected 1 to 1000 frames per second)"))
             << rate;
-    for (double rate : {1.0, 23.976, 29.97002997003, 1000.0}) {
+    for (double rate : {1.0, 23.976, 29.97, 1000.0}) {
         ASSERT_EQ(Restore(QByteArray(R"({"Session Info": {"Frame Rate": )") +
                           QByteArray::number(rate, 'g', 15) + R"(}, "Tracks": [{}]})"),
                   1);
         EXPECT_DOUBLE_EQ(session.Info.FrameRate, rate);
     }
+}
+
+TEST_F(BackupTest, RatesOfProToolsRateCodesComeBackExactly) {
+    // Fifteen digits do not hold n/1001: a rate written from one reads back as it; rates
+    // given as decimals in a session-info text stay as they were.
+    for (double rate : {24000.0 / 1001, 30000.0 / 1001, 48000.0 / 1001, 60000.0 / 1001, 120000.0 / 1001, 25.0,
+                        24.0, 29.97, 23.976, 59.94, 119.88}) {
+        session.Info.FrameRate = rate;
+        ASSERT_EQ(Restore(JSONBackupText(session)), 1);
+        EXPECT_EQ(session.Info.FrameRate, rate) << QByteArray::number(rate, 'g', 17).toStdString();
+    }
+}
+
+// Removes from `doc` the members `older` lacks, each of which must be one added since.
+void StripNewMembers(nlohmann::ordered_json& doc, const nlohmann::ordered_json& older) {
+    static const std::set<std::string> added{"Producer",
+                                             "Track State Unknown",
+                                             "Loaded",
+                                             "Markers",
+                                             "DUP Base Name",
+                                             "Fade In",
+                                             "Fade Out",
+                                             "Source Start",
+                                             "Source End",
+                                             "ADR Character",
+                                             "ADR Actor",
+                                             "Scene Tagged",
+                                             "Scene Description",
+                                             "Unbalanced",
+                                             "Format Error",
+                                             "SUP",
+                                             "AP",
+                                             "Problem Track"};
+    if (doc.is_object() && older.is_object()) {
+        for (auto it = doc.begin(); it != doc.end();) {
+            if (older.contains(it.key())) {
+                StripNewMembers(it.value(), older[it.key()]);
+                ++it;
+            } else {
+                EXPECT_TRUE(added.count(it.key())) << it.key();
+                it = doc.erase(it);
+            }
+        }
+    } else if (doc.is_array() && older.is_array()) {
+        for (std::size_t i = 0; i < doc.size() && i < older.size(); ++i)
+            StripNewMembers(doc[i], older[i]);
+    }
+}
+
+TEST_F(BackupTest, OlderBackupsRestoreAsBefore) {
+    // Written again, an older backup is the same document with members added since, and
+    // "Marker Count" 0: it holds no marker list.
+    auto parse = [](const QByteArray& text) { return nlohmann::ordered_json::parse(text.toStdString()); };
+    const QStringList older{
+        QStringLiteral(LOOPLINE_TEST_DATA "/reopen/GlassHarbour_OlderFormat_SESSION_BACKUP.json"),
+        QStringLiteral(LOOPLINE_SOURCE_DIR "/fuzz/seeds/json/every_member.json")};
+    for (const QString& path : older) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray text = Read(path);
+        ASSERT_FALSE(text.contains("\"Loaded\""));
+        ASSERT_EQ(RestoreJSONBackup(session, path), 1);
+        EXPECT_TRUE(session.Info.Loaded);
+        EXPECT_TRUE(session.Markers.isEmpty());
+
+        nlohmann::ordered_json again = parse(JSONBackupText(session));
+        const nlohmann::ordered_json& info = again["Session Info"];
+        EXPECT_EQ(info["Producer"], "");
+        EXPECT_EQ(info["Track State Unknown"], false);
+        EXPECT_EQ(info["Loaded"], true);
+        EXPECT_EQ(again["Markers"], nlohmann::ordered_json::array());
+        nlohmann::ordered_json expected = parse(text);
+        expected["Session Info"]["Marker Count"] = 0;
+        StripNewMembers(again, expected);
+        EXPECT_EQ(again.dump(2), expected.dump(2));
+    }
+}
+
+TEST_F(BackupTest, SessionNameIsReadWithoutRestoring) {
+    FillSession(session);
+    const QByteArray whole = JSONBackupText(session);
+    struct TCase {
+        QByteArray text;
+        const char* name;
+    } cases[] = {
+        {whole, "Night Run"},
+        {whole.left(whole.indexOf("\"Scenes\"")), "Night Run"}, // the rest need not be there
+        {R"({"Tracks": [{"Session Name": "not this"}], "Session Info": {"Title": "T", "Session Name": "Late"}})",
+         "Late"},
+        {R"({"Session Info": {"Title": {"Session Name": "nested"}}, "Session Name": "top"})", ""},
+        {R"({"Session Info": {"Session Name": 7}})", ""},
+        {R"({"Session Info": {"Session Na)", ""},
+        {"not json", ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BackupSessionName(c.text), QString::fromUtf8(c.name)) << c.text.left(80).toStdString();
+    EXPECT_EQ(session.Info.SessionName, "Night Run"); // the model is not touched
 }
 
 TEST_F(BackupTest, ParseErrorsInPlainWords) {

@@ -37,7 +37,7 @@ TEST(CheckCells, ColumnsOfAFinding) {
 using TCheckFormTest = TWindowTest;
 
 TEST_F(TCheckFormTest, CheckIsEnabledLikeExport) {
-    EXPECT_EQ(Main().CheckButton->text(), QString("&Check"));
+    EXPECT_EQ(Main().CheckButton->text(), QString("Check"));
     EXPECT_EQ(Main().CheckButton->accessibleName(), QString("Check"));
     EXPECT_EQ(Main().actnFileCheck->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
     Main().OpenSessionFile(ExampleSession);
@@ -86,22 +86,31 @@ TEST_F(TCheckFormTest, ListsTheFindingsAndDoubleClickSelectsTheTrack) {
     // The alternate OP003A is the clip after OP003.
     EXPECT_EQ(Session().Tracks[2].Clips[activated[0][1].toInt()].CueNumber, "OP003A");
     EXPECT_EQ(Main().SelectedTrack(), 2); // Owen Price
+    // The cue window, closed so far, opens on the finding's cue, in front of the check window.
+    const auto selectedCue = [this] {
+        const QModelIndexList rows =
+            windows.Cues->findChild<QTableView*>("ClipsGrid")->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows[0].row() : -1;
+    };
+    ASSERT_TRUE(windows.Cues->isVisible());
+    EXPECT_EQ(windows.Cues->ShownTrack(), 2);
+    EXPECT_EQ(selectedCue(), activated[0][1].toInt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == windows.Cues; }));
+
+    // A finding of a track without a cue shows the track in the grid, in front.
     int deckhand = -1;
     for (int r = 0; r < m->rowCount(); ++r)
         if (cell(r, CheckColCode) == "no-actor") deckhand = r;
     ASSERT_GE(deckhand, 0);
     doubleClick(deckhand);
     EXPECT_EQ(Main().SelectedTrack(), 5); // Deckhand
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &Main(); }));
 
     // With the cue window open, the finding's cue is selected there too.
-    QTest::mouseClick(Main().ClipsCuesButton, Qt::LeftButton);
     ASSERT_TRUE(windows.Cues->isVisible());
     doubleClick(0);
     EXPECT_EQ(windows.Cues->ShownTrack(), 2);
-    const QModelIndexList selected =
-        windows.Cues->findChild<QTableView*>("ClipsGrid")->selectionModel()->selectedRows();
-    ASSERT_EQ(selected.size(), 1);
-    EXPECT_EQ(selected[0].row(), activated[0][1].toInt());
+    EXPECT_EQ(selectedCue(), activated[0][1].toInt());
 
     // Checking again reuses the window with the new findings.
     Session().SetIncluded(2, false);

@@ -112,6 +112,32 @@ TEST_F(ControlForm, GetFillsFieldsAndSetWritesThemBack) {
     EXPECT_EQ(LastScript(), ScriptText(SetClipLines("Line[C12][P3][ADD][SUP]")));
 }
 
+// A non-breaking space (Option+Space on a Mac) stays one through GET and SET, typed or fetched:
+// Pro Tools would otherwise rename the clip.
+TEST_F(ControlForm, NonBreakingSpaceSurvivesGetAndSet) {
+    const QString name = QStringLiteral("A\u00A0B[ADD]");
+    ClipboardAnswers(name);
+    Click("GetClipButton");
+    EXPECT_EQ(remote->Fields().Text, QStringLiteral("A\u00A0B"));
+    platform.onRun = nullptr;
+    Click("SetClipButton");
+    EXPECT_EQ(LastScript(), ScriptText(SetClipLines(name)));
+    Click("SetClipGetNextButton");
+    EXPECT_EQ(LastScript(), ScriptText(SetClipAndGetNextLines(name)));
+    Click("CreateRegionGroupButton");
+    EXPECT_EQ(LastScript(), ScriptText(CreateRegionGroupLines(name)));
+
+    Click("ClearAllButton");
+    auto* text = Find<QWidget>(remote.get(), "adrtext");
+    QTest::keyClick(text, Qt::Key_C);
+    QTest::sendKeyEvent(QTest::Click, text, Qt::Key_nobreakspace, QStringLiteral("\u00A0"), Qt::AltModifier);
+    QTest::keyClicks(text, "D");
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClicks(text, "E");
+    Click("SetClipButton");
+    EXPECT_EQ(LastScript(), ScriptText(SetClipLines(QStringLiteral("c\u00A0D\nE"))));
+}
+
 TEST_F(ControlForm, FetchCommandsSendTheirLinesAndLoad) {
     const struct {
         const char* button;

@@ -298,19 +298,6 @@ TEST_F(CuesForm, UndoRedoEveryEdit) {
     EXPECT_FALSE(model.Modified);
 }
 
-TEST_F(CuesForm, UndoShortcutsInTheCueWindow) {
-    cues->ShowTrack(0, 0);
-    QApplication::setActiveWindow(cues.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(cues.get()));
-    TypeInCell(0, ColNote, "n");
-    ASSERT_EQ(model.Note(0, 0), "n");
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(model.Note(0, 0), "");
-    QTest::keySequence(grid, QKeySequence::Redo);
-    EXPECT_EQ(model.Note(0, 0), "n");
-}
-
 TEST_F(CuesForm, UndoOnAnotherTrackLeavesTheShownHeader) {
     cues->ShowTrack(0, 0);
     TypeInEdit("characteredit", "BOB");

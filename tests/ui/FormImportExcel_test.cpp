@@ -21,13 +21,13 @@ class ImportExcelWindow : public TWindowTest {
         QTableView* g = Form().excelgrid;
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(SheetGrid()->index(0, column)).center());
-        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
         auto* popup = QApplication::activePopupWidget()->findChild<QAbstractItemView*>();
         ASSERT_NE(popup, nullptr);
         for (int i = 0; i < std::abs(steps); ++i)
             QTest::keyClick(popup, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
         QTest::keyClick(popup, Qt::Key_Return);
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     }
 
     QString csv = WriteFile(tmp.path(), "list.csv",

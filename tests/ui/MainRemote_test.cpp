@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -25,6 +26,9 @@ namespace {
 class MainRemote : public testing::Test {
   protected:
     void SetUp() override {
+        // The preferences are in their own file; the window's recovery file goes to the run's
+        // application-data folder (XDG_DATA_HOME, set by main), not Qt's test folder at home.
+        QStandardPaths::setTestModeEnabled(false);
         auto rec = std::make_unique<TRecordingPlatform>();
         platform = rec.get();
         data = std::make_unique<TOrnPTData>();

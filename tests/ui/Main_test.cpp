@@ -73,13 +73,22 @@ TEST_F(TMainFormTest, CommandsCarryTheirTextsShortcutsAndHints) {
     EXPECT_EQ(Main().actnSelectionNotHeld->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
     EXPECT_EQ(Main().actnFileExport->toolTip(),
               QString("Export the selected tracks using options set in Preferences"));
-    EXPECT_EQ(Main().ExportButton->text(), QString("&Export..."));
+    // The mnemonic is the menu's; the button shows the text without it.
+    EXPECT_EQ(Main().ExportButton->text(), QString("Export..."));
     EXPECT_EQ(Main().ExportButton->accessibleName(), QString("Export..."));
     EXPECT_EQ(Main().findChild<QTableView*>("TrackGrid"), Main().TrackGrid);
     EXPECT_EQ(Main().findChild<QLabel*>("statuslabel"), Main().statuslabel);
     EXPECT_EQ(Main().findChild<QLineEdit*>("titleedit")->accessibleName(), QString("Title"));
     EXPECT_EQ(Main().windowTitle(), QString("Loopline : Version ") + data->AppVersion);
     EXPECT_EQ(Main().size(), QSize(1100, 700));
+}
+
+TEST_F(TMainFormTest, TitleShowsTheVersionTheCliPrints) {
+    // One number everywhere: the project version, which the packages carry too.
+    const TCliRun cli = RunCli({"--version"});
+    ASSERT_EQ(cli.Exit, 0);
+    EXPECT_EQ(cli.Out, "loopline-cli " LOOPLINE_VERSION "\n");
+    EXPECT_EQ(Main().windowTitle(), "Loopline : Version " LOOPLINE_VERSION);
 }
 
 TEST_F(TMainFormTest, GridShowsTheTracks) {
@@ -463,7 +472,7 @@ class TUrlCatcher : public QObject {
 TEST_F(TMainFormTest, VersionButtonOpensTheProductPage) {
     TUrlCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "Open");
-    Main().ProductPage = "https://loopline.example/";
+    Main().SetProductPage("https://loopline.example/");
     QTest::mouseClick(Main().VersionButton, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl("https://loopline.example/")});

@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,10 @@ inline void OnNextModal(std::function<void(QWidget*)> body) {
 class TWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The window keeps its recovery file in the application-data folder: the run's own
+        // (XDG_DATA_HOME, set by main), not Qt's test folder in the home folder that other
+        // fixtures switch on for the preferences.
+        QStandardPaths::setTestModeEnabled(false);
         data = std::make_unique<TOrnPTData>();
         windows = CreateAppWindows(*data);
         TMainDialogs& d = Main().Dialogs;

@@ -125,4 +125,22 @@ TEST(UiRules, VersionResults) {
         EXPECT_EQ(r.Style, QString(c.style));
     }
 }
+
+TEST(UiRules, ContrastRatios) {
+    const struct {
+        QColor a, b;
+        double ratio;
+    } cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::black, 21.0}, // the order does not matter
+        {QColor("#3F3F3F"), QColor("#3F3F3F"), 1.0},
+        {QColor("#777777"), Qt::white, 4.478}, // the grey just below 4.5
+        {QColor("#BCBCBC"), Qt::white, 1.899}, // a light tick on a white box
+        {QColor("#7FFFD4"), QColor("#3F3F3F"), 8.604},
+        {QColor("#FF0000"), Qt::white, 3.998},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.001)
+            << c.a.name().toStdString() << " " << c.b.name().toStdString();
+}
 } // namespace
