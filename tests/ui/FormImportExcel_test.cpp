@@ -56,8 +56,9 @@ TEST_F(ImportExcelWindow, ProposalShownChangedAndConfirmed) {
         EXPECT_EQ(Form().headerrowspinbox->value(), 1);
         EXPECT_TRUE(Form().okbutton->isEnabled());
 
-        ChooseType(0, 1); // "Who" -> CHARACTER
-        ChooseType(3, 7); // "Remark" -> NOTES
+        EXPECT_EQ(GridText(0, 3), "NOTES"); // proposed for "Remark"
+        ChooseType(0, 1);                   // "Who" -> CHARACTER
+        ChooseType(3, 0);                   // "Remark" stays NOTES
         EXPECT_EQ(GridText(0, 0), "CHARACTER");
         EXPECT_EQ(GridText(0, 3), "NOTES");
         Form().frameratecombobox->setFocus();
@@ -111,7 +112,7 @@ TEST_F(ImportExcelWindow, CueColumnTypesAreOffered) {
         QTableView* g = Form().excelgrid;
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                           g->visualRect(SheetGrid()->index(0, 3)).center());
-        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
         auto* popup = QApplication::activePopupWidget()->findChild<QAbstractItemView*>();
         ASSERT_NE(popup, nullptr);
         QStringList entries;
@@ -122,7 +123,7 @@ TEST_F(ImportExcelWindow, CueColumnTypesAreOffered) {
         for (int i = 0; i < 9; ++i) // "Take" -> PRIORITY
             QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
         EXPECT_EQ(GridText(0, 3), "PRIORITY");
         QTest::mouseClick(Form().okbutton, Qt::LeftButton);
     });
