@@ -240,6 +240,7 @@ void WriteClip(TJsonStream& j, const TClipData& c) {
     j.Key("SuppCues").Strings(c.SuppCues);
     j.Key("Sup").Bool(c.Sup);
     j.Key("AP").Bool(c.AP);
+    j.Key("UnreadTags").Strings(c.UnreadTags);
     j.EndObject();
 }
 

@@ -15,8 +15,9 @@ const char* const Usage = R"(usage:
   loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [--strict] [common options]
                      --strict: export nothing when the checker finds an error
   loopline-cli backup  FILE --out PATH [common options]
-  loopline-cli check   FILE [--json] [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
-                     what would go wrong in the export: errors and warnings grouped by character
+  loopline-cli check   FILE [--json] [--code CODE[,CODE...]] [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
+                     what would go wrong in the export: the count of each code, then the errors and
+                     warnings grouped by character; --code lists only those codes
   loopline-cli ptx-blocks FILE.ptx   the top-level block chain of a Pro Tools session (offset, size, content type)
 common options:
   --select all|none|not-held|N[,N...]   tracks to include, by 1-based track number (default: all)
@@ -40,11 +41,8 @@ struct TCommand {
 };
 
 const TCommand Commands[] = {
-    {"inspect", RunInspect},
-    {"export", RunExport},
-    {"backup", RunBackup},
-    {"ptx-blocks", RunPtxBlocks},
-    {"check", RunCheck},
+    {"inspect", RunInspect},      {"export", RunExport}, {"backup", RunBackup},
+    {"ptx-blocks", RunPtxBlocks}, {"check", RunCheck},
 };
 QtMessageHandler DefaultMessages = nullptr;
 

@@ -202,9 +202,10 @@ TMidiTiming PlanTiming(const TSessionData& info, const TExportTrack& entry, cons
         if (s.StreamerTrack()) {
             c.StreamerBlockedBy = streamerOwner;
             // A cue's supplementary lines get streamers only after the cue's own.
-            if ((c.Streamer = streamer(t, i)))
-                for (const QString& supp : cues[i].SuppCues)
-                    streamer(TextToFrames(supp, drop, rate), i);
+            c.Streamer = streamer(t, i);
+            for (const QString& supp : cues[i].SuppCues)
+                if (!c.Streamer || !streamer(TextToFrames(supp, drop, rate), i))
+                    c.DroppedSuppCues.append(supp);
         }
         if (s.countOff) {
             const int64_t first = t - countOffSpan;
@@ -292,6 +293,10 @@ QByteArray FileBytes(const TPTSessionData& session, const TExportTrack& entry, c
 }
 
 } // namespace
+
+bool MidiTracksOn() {
+    return ReadSettings().AnyTrack();
+}
 
 QByteArray MidiFileBytes(const TPTSessionData& session, int32_t entry) {
     if (entry < 0 || entry >= session.ExportTracks.size())

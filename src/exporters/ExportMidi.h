@@ -6,11 +6,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Writes the MIDI folder of an export into exportFolder: the session-info text once and,
 // for every entry of ExportTracks, its .mid file and the grouped copy. Errors propagate
 // as ELooplineError.
 void WriteMidiFiles(TPTSessionData& session, const QString& exportFolder);
+
+// Whether the MIDI preferences enable one of the files' tracks, so that WriteMidiFiles writes files.
+bool MidiTracksOn();
 
 // The bytes of the .mid file of ExportTracks entry `entry`, with the current preferences.
 QByteArray MidiFileBytes(const TPTSessionData& session, int32_t entry);
@@ -23,6 +27,9 @@ struct TMidiCueTiming {
     // -1 when it is the session start that is too close.
     int32_t StreamerBlockedBy = -1;
     int32_t CountOffBlockedBy = -1;
+    // The start times of the cue's supplementary lines that get no streamer of their own: all of
+    // them when the cue has none, else those too close to the streamer before.
+    QStringList DroppedSuppCues;
 };
 
 struct TMidiCueTimings {

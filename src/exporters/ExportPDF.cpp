@@ -11,15 +11,21 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
-constexpr double N = 2;   // the nudge several texts are raised by
-constexpr double Gap = 6; // the least room between two texts moved apart
+constexpr double N = 2;             // the nudge several texts are raised by
+constexpr double Gap = 6;           // the least room between two texts moved apart
+constexpr double DescenderRoom = 2; // between the last text line of a row and the next row's rule
 
 constexpr QRgb Black = 0xFF000000, Grey = 0xFF808080, DarkGreen = 0xFF006400, DarkRed = 0xFF8B0000,
                DarkBlue = 0xFF00008B, Red = 0xFFFF0000, Green = 0xFF008000, Brown = 0xFFA52A2A,
@@ -92,57 +98,63 @@ struct TColumnText {
     double WrapWidth = 0; // wrapped at characters (number) or words when above 0
     bool CharBreak = false;
     double Left = 0, Top = 0, Right = 0, Bottom = 0; // inked box, from the row top
+    double LineBottom = 0;                           // of a wrapped text's last line, descenders included
 };
 
-int CueNumberSize(const QString& number) {
-    const int n = int(number.size());
-    if (n < 13) return 16;
-    if (n < 18) return 16 * 95 / 100;
-    if (n < 30) return 16 * 85 / 100;
-    if (n < 40) return 16 * 68 / 100;
-    if (n < 50) return 16 * 58 / 100;
-    return 16 * 48 / 100;
-}
-
 // The left column of a cue row: number, times, labels, priority, scene and reasons, at the
-// places of the layout; a text that would touch an earlier one moves the least distance
-// (right within the column, or down) that clears it. The row height includes the column.
+// places of the layout. A text that would touch an earlier one moves right within the column
+// when it fits there, else to the column's left edge under everything placed before it. The
+// row height includes the column.
 QList<TColumnText> LeftColumn(TPdfCanvas& c, const TPageFrame& f, const TClipData& cue, TSheetKind kind,
                               const TPDFSettings& s) {
+    constexpr double clear = 3; // the least ink-to-ink room, up and down
     const double L = f.Left, limit = f.Left + f.TextX - 4;
     QList<TColumnText> items;
     auto add = [&](TColumnText t) {
         c.SetFont(t.Size, t.Bold);
-        double width, height = 0;
+        double width = c.TextWidth(t.Text);
+        auto [inkTop, inkBottom] = c.Ink(t.Text);
         if (t.WrapWidth > 0) {
             c.SetWordBreak(!t.CharBreak);
             const QList<double> lines = c.WrappedLineBottoms(t.Text, t.WrapWidth);
             c.SetWordBreak(true);
-            width = std::min(t.WrapWidth, c.TextWidth(t.Text));
-            height = lines.isEmpty() ? 0 : lines.last() - c.LineHeight() + c.InkBottom();
-        } else {
-            width = c.TextWidth(t.Text);
+            width = std::min(t.WrapWidth, width);
+            t.LineBottom = lines.isEmpty() ? 0 : lines.last();
+            if (lines.size() > 1) // the ink of a typical line, on the last line
+                inkTop = c.InkTop(), inkBottom = lines.last() - c.LineHeight() + c.InkBottom();
         }
-        const auto [inkTop, inkBottom] = t.WrapWidth > 0 ? std::pair(c.InkTop(), height) : c.Ink(t.Text);
-        if (t.X + width > limit) t.X = std::max(L, limit - width);
-        for (int round = 0; round < 32; ++round) {
+        const double lineBottom = t.LineBottom;
+        auto place = [&] {
             t.Left = t.X, t.Right = t.X + width, t.Top = t.Y + inkTop, t.Bottom = t.Y + inkBottom;
+            t.LineBottom = lineBottom > 0 ? t.Y + lineBottom : 0;
+        };
+        if (t.X + width > limit) t.X = std::max(L, limit - width);
+        for (place();; place()) {
             const auto hit = std::find_if(items.begin(), items.end(), [&](const TColumnText& o) {
-                return t.Left < o.Right + 1 && o.Left < t.Right + 1 && t.Top < o.Bottom + 0.5 &&
-                       o.Top < t.Bottom + 0.5;
+                return t.Left < o.Right + 1 && o.Left < t.Right + 1 && t.Top < o.Bottom + clear &&
+                       o.Top < t.Bottom + clear;
             });
             if (hit == items.end()) break;
-            const double right = hit->Right + Gap - t.Left, down = hit->Bottom + 1 - t.Top;
-            if (t.WrapWidth == 0 && t.X + right + width <= limit && right < down)
-                t.X += right;
-            else
-                t.Y += down;
+            if (t.WrapWidth == 0 && hit->Right + Gap + width <= limit) {
+                t.X = hit->Right + Gap;
+                continue;
+            }
+            double lowest = t.Top - clear;
+            for (const TColumnText& o : items)
+                lowest = std::max(lowest, o.Bottom);
+            t.X = L;
+            t.Y += lowest + clear - t.Top;
+            place();
+            break;
         }
         items.append(t);
     };
-    add({cue.CueNumber, L, -N, double(CueNumberSize(cue.CueNumber)), true, Black, f.TextX * 9.5 / 10, true});
+    const QString number = CueNumberText(c, cue.CueNumber);
+    add({number, L, -N, double(CueNumberSize(cue.CueNumber)), true, Black, CueNumberBoxWidth,
+         number == cue.CueNumber});
     add({cue.StartTC, L, 13, 16, true, DarkBlue});
-    if (s.ShowOutTC) add({cue.EndTC, L, 26, 16, true, Brown});
+    if (s.ShowOutTC)
+        add({cue.EndTC, L, 28, 16, true, Brown}); // as far below as the start is below the number
     if (cue.TBW || cue.Add)
         add({cue.TBW && cue.Add ? QStringLiteral("ADD/TBW")
              : cue.TBW          ? QStringLiteral("TBW")
@@ -209,6 +221,51 @@ double ScriptBottom(TSheetKind kind, double height) {
     return kind == skTimeline ? height - N : height;
 }
 
+QString SampleRateLine(const TSessionData& info) {
+    return QStringLiteral("Fs:%1  T/C:%2  Session Start:%3")
+        .arg(info.SampleRate)
+        .arg(info.TCFormat, info.StartTC);
+}
+
+// The session note beside the sample-rate line, wrapped onto as many lines as it needs up to half
+// the page: printed paperwork must not lose the supervisor's note, so the header grows instead.
+struct THeaderNote {
+    QString Text;
+    double X = 0;
+    double Growth = 0; // the height of the lines after the first
+};
+
+THeaderNote HeaderNote(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info) {
+    THeaderNote note;
+    note.Text = QStringLiteral("Note: ") + info.Note;
+    c.SetFont(12, true);
+    c.SetWordBreak(true);
+    note.X = std::max(f.Left + 250, f.Left + c.TextWidth(SampleRateLine(info)) + Gap);
+    const double width = f.Right - note.X;
+    auto growth = [&](const QString& text) {
+        const QList<double> lines = c.WrappedLineBottoms(text, width);
+        return lines.size() > 1 ? lines.last() - lines.first() : 0.0;
+    };
+    note.Growth = growth(note.Text);
+    // A note taller than half the page would leave no room for a cue (a header taller than the
+    // page cannot be paginated at all): it is cut to what fits, ending with an ellipsis.
+    const double most = (f.Footer.top() - f.Header.top()) / 2;
+    if (note.Growth > most) {
+        qsizetype low = 0, high = note.Text.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            if (growth(note.Text.left(mid) + QChar(0x2026)) <= most)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        if (low > 0 && note.Text[low - 1].isHighSurrogate()) --low;
+        note.Text = note.Text.left(low) + QChar(0x2026);
+        note.Growth = growth(note.Text);
+    }
+    return note;
+}
+
 void DrawPageHeader(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info, const TExportTrack& entry,
                     TSheetKind kind) {
     const double L = f.Left;
@@ -245,13 +302,9 @@ void DrawPageHeader(TPdfCanvas& c, const TPageFrame& f, const TSessionData& info
     if (kind != skActor) {
         y += 16;
         c.SetFontSize(12);
-        DrawLineItems(c, y,
-                      {{QStringLiteral("Fs:%1  T/C:%2  Session Start:%3")
-                            .arg(info.SampleRate)
-                            .arg(info.TCFormat, info.StartTC),
-                        L},
-                       {QStringLiteral("Note: ") + info.Note, L + 250}},
-                      f.Right);
+        DrawLineItems(c, y, {{SampleRateLine(info), L}}, f.Right);
+        const THeaderNote note = HeaderNote(c, f, info);
+        c.DrawWrappedText(note.Text, QRectF(note.X, y, f.Right - note.X, 0));
     }
     c.SetFont(14, false);
     c.SetColor(Grey);
@@ -399,6 +452,43 @@ QString PrintDate() {
         .arg(locale.toString(now, locale.timeFormat(QLocale::LongFormat)));
 }
 
+namespace {
+// The box's height; the sizes step down with the number's length to the smallest.
+constexpr double CueNumberBoxHeight = 26;
+constexpr int SmallestCueNumberSize = 16 * 48 / 100;
+} // namespace
+
+int CueNumberSize(const QString& number) {
+    const int n = int(number.size());
+    if (n < 13) return 16;
+    if (n < 18) return 16 * 95 / 100;
+    if (n < 30) return 16 * 85 / 100;
+    if (n < 40) return 16 * 68 / 100;
+    if (n < 50) return 16 * 58 / 100;
+    return SmallestCueNumberSize;
+}
+
+QString CueNumberText(TPdfCanvas& c, const QString& number) {
+    c.SetFont(CueNumberSize(number), true);
+    if (c.TextWidth(number) <= CueNumberBoxWidth) return number;
+    static const QRegularExpression counter(QStringLiteral("\\d+(?:x\\d+|[A-Za-z])?$"));
+    const qsizetype at = counter.match(number).capturedStart();
+    if (at <= 0) return number;
+    return number.left(at) + u'\n' + number.mid(at);
+}
+
+bool CueNumberFits(TPdfCanvas& c, const QString& number) {
+    // A number printed larger than the smallest size stays readable however it wraps: the row
+    // grows and the times move down. At the smallest size there is no smaller one to fit it.
+    if (CueNumberSize(number) > SmallestCueNumberSize) return true;
+    const QString text = CueNumberText(c, number);
+    c.SetWordBreak(text != number); // at characters, unless broken before the number
+    const QList<double> lines = c.WrappedLineBottoms(text, CueNumberBoxWidth);
+    c.SetWordBreak(true);
+    // The inked bottom of the last line, as the row's left column measures it.
+    return lines.isEmpty() || lines.last() - c.LineHeight() + c.InkBottom() <= CueNumberBoxHeight;
+}
+
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight) {
     TPageFrame f;
     f.Header = canvas.HeaderRect();
@@ -433,6 +523,13 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TE
         const QString scene = SceneText(cue, kind, s);
         row.ExtrasHeight = c.WrappedHeight(extras, width);
         row.SceneHeight = c.WrappedHeight(scene, width);
+        // The last of these lines is placed to end 2 points past the script rectangle, into the
+        // next row's rule and cue number; its height takes in that and room for its descenders.
+        const double room = ScriptBottom(kind, 0) + 2 + DescenderRoom;
+        if (row.SceneHeight > 0)
+            row.SceneHeight += room;
+        else if (row.ExtrasHeight > 0)
+            row.ExtrasHeight += room;
         double line = 0;
         if (kind == skTimeline) {
             if (extras.isEmpty() && scene.isEmpty()) c.SetFont(size, true);
@@ -440,7 +537,7 @@ QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& c, const TPageFrame& f, const TE
         }
         double column = 0;
         for (const TColumnText& t : LeftColumn(c, f, cue, kind, s))
-            column = std::max(column, t.Bottom + 2);
+            column = std::max(column, std::max(t.Bottom, t.LineBottom) + DescenderRoom);
         row.Height =
             std::max({f.MinRowHeight, line + text + row.ExtrasHeight + row.SceneHeight + 24, column});
         row.SliceHeight = row.Height;
@@ -504,15 +601,86 @@ QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double availab
     return pages;
 }
 
-QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
-                                       int32_t last, TSheetKind kind) {
-    return Render(settings, landscape, list, first, last, kind);
+// Threads that draw documents, each keeping its faces from one document to the next.
+class TDrawingThreads {
+  public:
+    using TWork = std::function<QByteArray(TPdfFaces&)>;
+
+    explicit TDrawingThreads(int count) {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] { Run(); });
+    }
+    // Draws what was asked, then ends.
+    ~TDrawingThreads() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads)
+            t.join();
+    }
+    std::future<QByteArray> Draw(TWork work) {
+        std::packaged_task<QByteArray(TPdfFaces&)> task(std::move(work));
+        std::future<QByteArray> result = task.get_future();
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(task));
+        }
+        wake.notify_one();
+        return result;
+    }
+
+  private:
+    void Run() {
+        TPdfFaces faces; // made and ended on this thread
+        for (;;) {
+            std::packaged_task<QByteArray(TPdfFaces&)> task;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;
+                task = std::move(queue.front());
+                queue.pop_front();
+            }
+            task(faces);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::packaged_task<QByteArray(TPdfFaces&)>> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+TPDFExport::TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
+
+TPDFExport::~TPDFExport() = default;
+
+TDrawingThreads& TPDFExport::Threads() {
+    if (!threads) {
+        ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
+        threads = std::make_unique<TDrawingThreads>(std::max(1, QThread::idealThreadCount()));
+    }
+    return *threads;
 }
 
-QByteArray TPDFExport::Render(const TPDFSettings& settings, bool landscape, const QList<TExportTrack>& list,
-                              int32_t first, int32_t last, TSheetKind kind) const {
-    TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind));
-    const TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
+QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
+                                       int32_t last, TSheetKind kind) {
+    return Render(faces, settings, landscape, list, first, last, kind);
+}
+
+QByteArray TPDFExport::Render(TPdfFaces& faces, const TPDFSettings& settings, bool landscape,
+                              const QList<TExportTrack>& list, int32_t first, int32_t last,
+                              TSheetKind kind) const {
+    TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind), &faces);
+    TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
+    if (kind != skActor) {
+        const double growth = HeaderNote(canvas, frame, session.Info).Growth;
+        frame.Header.setBottom(frame.Header.bottom() + growth);
+        frame.Top += growth;
+    }
     const QString footer = FooterText();
     for (int32_t e = std::max(first, 0); e <= last && e < list.size(); ++e) {
         const TExportTrack& entry = list[e];
@@ -543,7 +711,7 @@ QByteArray TPDFExport::RenderSummary() {
     setup.EmbedFonts = settings.EmbedFonts;
     setup.HeaderHeight = 108;
     setup.Creator = Creator();
-    TPdfCanvas c(setup);
+    TPdfCanvas c(setup, &faces);
     const TPageFrame f = MakePageFrame(c, 20);
     const double L = f.Left;
     const QString footer = FooterText();
@@ -643,11 +811,9 @@ QString TPDFExport::ListPath(const QString& folder, const QString& name) const {
     return SectionReportPath(session, folder, ListSection) + name;
 }
 
-TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last,
-                                           TSheetKind kind) const {
-    ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
-    return {settings, std::async(std::launch::async, [this, s = settings, &list, last, kind] {
-                return Render(s, false, list, 0, last, kind);
+TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) {
+    return {settings, Threads().Draw([this, s = settings, &list, last, kind](TPdfFaces& faces) {
+                return Render(faces, s, false, list, 0, last, kind);
             })};
 }
 
@@ -658,7 +824,7 @@ QByteArray TPDFExport::Finished(TDrawing& drawing, const QList<TExportTrack>& li
         const QByteArray pdf = drawing.Pdf.get();
         if (drawing.Settings == settings) return pdf;
     }
-    return Render(settings, false, list, 0, last, kind);
+    return Render(faces, settings, false, list, 0, last, kind);
 }
 
 void TPDFExport::WriteGeneralPDFs(const QString& folder) {
@@ -716,15 +882,14 @@ void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfol
     settings = TPDFSettings::Read();
     // The sheets are drawn on worker threads, a few ahead of the one being saved; files are
     // still written in order from this thread.
-    ReportFontFamily(); // registers the fonts on this thread, before a worker needs them
     const int32_t count = int32_t(session.ExportTracks.size());
     const int32_t ahead = std::max(1, QThread::idealThreadCount());
     std::deque<std::future<QByteArray>> drawing;
     int32_t next = 0;
     for (int32_t i = 0; i < count; ++i) {
         for (; next < count && next < i + ahead; ++next)
-            drawing.push_back(std::async(std::launch::async, [this, next, kind] {
-                return Render(settings, kind == skEngineer, session.ExportTracks, next, next, kind);
+            drawing.push_back(Threads().Draw([this, next, kind](TPdfFaces& faces) {
+                return Render(faces, settings, kind == skEngineer, session.ExportTracks, next, next, kind);
             }));
         LetPendingEventsRun();
         const QByteArray pdf = drawing.front().get();

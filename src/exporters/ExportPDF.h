@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <future>
+#include <memory>
 
 enum TSheetKind { skActor, skTimeline, skDetailed, skEngineer };
 
@@ -52,19 +53,35 @@ using TCuePage = QList<TCueRowLayout>;
 
 TPageFrame MakePageFrame(const TPdfCanvas& canvas, double minRowHeight);
 
+// A cue number as the sheets set it, bold in a box CueNumberBoxWidth wide at the top of its row:
+// its size in points, and its text with a line break where the name part meets the number when
+// the whole is too wide (what is still too wide wraps at characters, or at words after a break).
+// The canvas measures the lines (WrappedLineBottoms); CueNumberText leaves it at that font.
+constexpr double CueNumberBoxWidth = 130 * 9.5 / 10;
+int CueNumberSize(const QString& number);
+QString CueNumberText(TPdfCanvas& canvas, const QString& number);
+
 // The rows of one entry, measured with the fonts the drawing uses (changes the canvas's font).
 QList<TCueRowLayout> MeasureCueRows(TPdfCanvas& canvas, const TPageFrame& frame, const TExportTrack& entry,
                                     TSheetKind kind, const TPDFSettings& settings);
 // Groups rows into pages; a row is never split unless it alone is taller than a page.
 QList<TCuePage> PaginateCueRows(const QList<TCueRowLayout>& rows, double available, double minRowHeight);
 
+// Whether the cue sheets print the cue number readably: larger than their smallest size, or at
+// it inside its box in the row's left column, measured with the font, size and wrapping they
+// draw it with (changes the canvas's font).
+bool CueNumberFits(TPdfCanvas& canvas, const QString& number);
+
 // "14-Dec-2026 at " and the time in the system's long format; SOURCE_DATE_EPOCH, when set, is now.
 QString PrintDate();
+
+class TDrawingThreads;
 
 class TPDFExport {
   public:
     // Reads the PDF settings; every Write operation reads them again first.
-    explicit TPDFExport(TPTSessionData& session) : session(session), settings(TPDFSettings::Read()) {}
+    explicit TPDFExport(TPTSessionData& session);
+    ~TPDFExport();
 
     void WriteGeneralPDFs(const QString& folder);
     void WriteMasterPDF(const QString& folder);
@@ -88,9 +105,10 @@ class TPDFExport {
         std::future<QByteArray> Pdf;
     };
 
-    QByteArray Render(const TPDFSettings& s, bool landscape, const QList<TExportTrack>& list, int32_t first,
-                      int32_t last, TSheetKind kind) const;
-    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) const;
+    QByteArray Render(TPdfFaces& faces, const TPDFSettings& s, bool landscape,
+                      const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind) const;
+    TDrawingThreads& Threads();
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
     void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
                             TSheetKind kind);
@@ -98,6 +116,8 @@ class TPDFExport {
 
     TPTSessionData& session;
     TPDFSettings settings;
+    TPdfFaces faces; // of the documents drawn on the calling thread
+    std::unique_ptr<TDrawingThreads> threads;
     // The master lists, started by WriteGeneralPDFs; declared last so they end before the rest.
     TDrawing master, masterTimeline;
 };

@@ -1,6 +1,7 @@
 #include "ExportRun.h"
 
 #include "BkpRestoreJSON.h"
+#include "ExportCheck.h"
 #include "ExportEDL.h"
 #include "ExportExcel.h"
 #include "ExportFiles.h"
@@ -8,6 +9,7 @@
 #include "ExportPDF.h"
 #include "ExportText.h"
 #include "ExportZip.h"
+#include "LooplineError.h"
 #include "OrnPrefs.h"
 
 const char* const ExportCompletedText = "Export completed";
@@ -35,6 +37,31 @@ template <class F> void Step(TExportHost& host, bool on, const char* before, F&&
 }
 } // namespace
 
+TExportSwitches TExportSwitches::Read() {
+    const TPrefs& p = Prefs();
+    TExportSwitches s;
+    s.Midi = p.ExportMIDIFiles.Value() && MidiTracksOn();
+    s.Json = p.ExportJSONFile.Value();
+    s.MasterPdf = p.ExportMasterPDF.Value();
+    const bool characterPdf =
+        p.ExportActorPDF.Value() || p.ExportDetailedPDF.Value() || p.ExportEngineerPDF.Value();
+    s.Pdf = s.MasterPdf || characterPdf;
+    s.CharacterFiles = characterPdf || s.Midi || p.ExportIndividualExcelADR.Value() ||
+                       p.ExportADRTextFiles.Value() || p.ExportTrackEDLFile.Value();
+    s.ListFiles = s.MasterPdf || s.Midi || s.Json || p.ExportMusicExcelFile.Value() ||
+                  p.ExportSortedMusicExcelFile.Value() || p.ExportADRExcelFile.Value() ||
+                  p.ExportADRTextFiles.Value() || p.ExportMusicTextFiles.Value() || p.ZipSession.Value();
+    return s;
+}
+
+QString ReportNameClashText(const TPTSessionData& session, int32_t entry, int32_t earlier) {
+    const TExportTrack &e = session.ExportTracks[entry], &other = session.ExportTracks[earlier];
+    return QStringLiteral("The reports of %1 (%2) and of %3 (%4) get the same file name \"%5\"; one would "
+                          "overwrite the other.")
+        .arg(VisibleText(e.Character), VisibleText(e.Actor), VisibleText(other.Character),
+             VisibleText(other.Actor), CharacterReportName(session, entry).Name);
+}
+
 QString ExportSession(TPTSessionData& session, const QString& chosenFolder, const TExportFilter& filter,
                       TExportHost& host) {
     const QString folder = ExportFolderPath(session, chosenFolder);
@@ -42,11 +69,17 @@ QString ExportSession(TPTSessionData& session, const QString& chosenFolder, cons
 
     TRunScope run(host);
     PrepareExportLists(session, filter);
+    // Refused before a report is written: one character's paperwork would silently replace another's.
+    if (const auto clashes = ReportNameClashes(session);
+        !clashes.isEmpty() && TExportSwitches::Read().CharacterFiles)
+        throw ELooplineError(QStringLiteral("Cannot export: ") +
+                             ReportNameClashText(session, clashes[0].first, clashes[0].second) +
+                             QStringLiteral(" Rename one of the characters or actors."));
     host.Progress(QStringLiteral("Prepared tracks"));
     LetPendingEventsRun();
 
     const TPrefs& p = Prefs();
-    const QString prefix = ReportFileName(ProductionPrefix(session));
+    const QString prefix = ReportPrefix(session).Name;
     Step(
         host, p.ExportMusicExcelFile.Value(), "Exporting Music Excel file...",
         [&] { TPTExcelExport(session).WriteMusicWorkbook(folder); }, "Completed Music Excel");

@@ -1,20 +1,20 @@
 #include "PdfCanvas.h"
 
+#include "AppVersion.h"
 #include "LooplineError.h"
+#include "PdfDocument.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
-#include <QHashFunctions>
+#include <QHash>
+#include <QImage>
 #include <QImageReader>
 #include <QMutex>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPageSize>
 #include <QRawFont>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <vector>
@@ -51,20 +51,33 @@ const TReportFonts& Fonts() {
     return fonts;
 }
 
-// The PDF's dates as Qt wrote them, replaced by a pinned "now" in the same length, so the
-// cross-reference offsets stay right.
-void PinDates(QByteArray& pdf) {
-    bool pinned = false;
-    const QDateTime now = ReportNow(&pinned);
-    if (!pinned) return;
-    const QByteArray stamp = now.toString(QStringLiteral("yyyyMMddhhmmss")).toLatin1();
-    static const QRegularExpression date(QStringLiteral("\\(D:(\\d{14})(Z|[+-]\\d\\d'\\d\\d')\\)"));
-    const QString text = QString::fromLatin1(pdf.left(4096));
-    for (auto it = date.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        QByteArray replacement = "(D:" + stamp + (m.captured(2) == u"Z" ? "Z" : "+00'00'") + ")";
-        pdf.replace(m.capturedStart(), m.capturedLength(), replacement);
+// Fonts are measured at 72 dots per inch, so a pixel is a point.
+QPaintDevice* PointDevice() {
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(2835); // 72 dots per inch, as the device rounds it
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+// What each glyph of a run laid out by Qt stands for: the characters of the text it is the
+// glyph of in the run's font (shaping is not undone; this is for searching and copying).
+QStringList GlyphTexts(const QRawFont& font, const QList<quint32>& glyphs, const QString& text) {
+    QHash<quint32, QString> of;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        const QList<quint32> g = font.glyphIndexesForString(c);
+        if (g.size() == 1 && !of.contains(g[0])) of.insert(g[0], c);
+        i += n;
     }
+    QStringList texts;
+    texts.reserve(glyphs.size());
+    for (quint32 g : glyphs)
+        texts.append(of.value(g));
+    return texts;
 }
 } // namespace
 
@@ -95,25 +108,30 @@ struct TPdfCanvas::TFace {
         double Advance = 0;
         double InkTop = 0, InkBottom = 0; // from the baseline
         bool Simple = false;
+        bool Known = false; // made yet
     };
     QFont Font;
     QFontMetricsF Metrics;
     QRawFont Raw;
     QRawFont Large;                    // twenty times larger, for sharp glyph boxes
     mutable std::vector<TGlyph> Latin; // Latin, Greek and Cyrillic, looked up often
-    mutable std::vector<bool> LatinKnown;
     mutable QHash<char16_t, TGlyph> Glyphs;
 
-    explicit TFace(const QFont& font) : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw) {
+    double Ascent, Descent, Height, CapHeight; // asked of the metrics often, and costly there
+
+    explicit TFace(const QFont& font)
+        : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), Large(Raw), Ascent(Metrics.ascent()),
+          Descent(Metrics.descent()), Height(Metrics.height()), CapHeight(Metrics.capHeight()) {
         Large.setPixelSize(Raw.pixelSize() * 20);
     }
 
     const TGlyph& Glyph(char16_t c) const {
         constexpr char16_t flat = 0x530;
         if (c < flat) {
-            if (Latin.empty()) Latin.resize(flat), LatinKnown.resize(flat);
-            if (!LatinKnown[c]) Latin[c] = Make(c), LatinKnown[c] = true;
-            return Latin[c];
+            if (Latin.empty()) Latin.resize(flat);
+            TGlyph& g = Latin[c];
+            if (!g.Known) g = Make(c);
+            return g;
         }
         auto it = Glyphs.find(c);
         if (it != Glyphs.end()) return *it;
@@ -122,6 +140,7 @@ struct TPdfCanvas::TFace {
 
     TGlyph Make(char16_t c) const {
         TGlyph g;
+        g.Known = true;
         const QChar ch(c);
         const QChar::Direction d = ch.direction();
         g.Simple = c >= 0x20 && c != 0x7F && !ch.isSurrogate() && !ch.isMark() && d != QChar::DirR &&
@@ -142,49 +161,49 @@ struct TPdfCanvas::TLine {
     double Width = 0;
 };
 
-TPdfCanvas::TPdfCanvas(const TPdfSetup& setup) : headerHeight(setup.HeaderHeight) {
-    // The PDF writer lists its fonts in hash order; a pinned time asks for equal files from
-    // equal runs, so from then on this process hashes with a fixed seed.
-    bool pinned = false;
-    ReportNow(&pinned);
-    if (pinned) QHashSeed::setDeterministicGlobalSeed();
+TPdfCanvas::TPdfCanvas(const TPdfSetup& setup, TPdfFaces* faces)
+    : headerHeight(setup.HeaderHeight), ownFaces(faces ? nullptr : std::make_unique<TPdfFaces>()),
+      faces(faces ? faces : ownFaces.get()) {
     baseFont = QFont(ReportFontFamily());
     baseFont.setHintingPreference(QFont::PreferNoHinting);
     baseFont.setKerning(false);
-    buffer = std::make_unique<QBuffer>();
-    buffer->open(QIODevice::WriteOnly);
-    writer = std::make_unique<QPdfWriter>(buffer.get());
-    writer->setResolution(72); // one unit is one point
-    writer->setCreator(setup.Creator);
-    const QPageSize size(setup.A4 ? QPageSize::A4 : QPageSize::Letter);
-    writer->setPageLayout(QPageLayout(size, setup.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-    const QSizeF points(size.sizePoints()); // what the writer puts in the media box
+    const QSizeF points(QPageSize(setup.A4 ? QPageSize::A4 : QPageSize::Letter).sizePoints());
     pageSize = setup.Landscape ? points.transposed() : points;
-    painter = std::make_unique<QPainter>(writer.get());
-    painter->setRenderHint(QPainter::LosslessImageRendering);
-    painter->setRenderHint(QPainter::Antialiasing);
+    document =
+        std::make_unique<TPdfDocument>(pageSize, setup.Creator, QStringLiteral("Loopline ") + AppVersion());
     SelectFace();
 }
 
+struct TPdfFaces::TFaces {
+    std::map<std::pair<int, bool>, std::unique_ptr<TPdfCanvas::TFace>> BySize;
+};
+
+TPdfFaces::TPdfFaces() : faces(std::make_unique<TFaces>()) {}
+
+TPdfFaces::~TPdfFaces() = default;
+
 const TPdfCanvas::TFace& TPdfCanvas::Face(double size, bool bold) const {
-    auto& slot = faces[{int(std::lround(size * 64)), bold}];
+    auto& slot = faces->faces->BySize[{int(std::lround(size * 64)), bold}];
     if (!slot) {
         QFont f = baseFont;
         f.setPointSizeF(size);
         f.setBold(bold);
-        slot = std::make_unique<TFace>(QFont(f, writer.get()));
+        slot = std::make_unique<TFace>(QFont(f, PointDevice()));
     }
     return *slot;
+}
+
+int TPdfCanvas::FaceFont() {
+    const auto [it, added] = documentFonts.try_emplace(face, 0);
+    if (added) it->second = document->FontNumber(face->Raw);
+    return it->second;
 }
 
 void TPdfCanvas::SelectFace() {
     face = &Face(fontSize, fontBold);
 }
 
-TPdfCanvas::~TPdfCanvas() {
-    if (painter && painter->isActive()) painter->end();
-}
+TPdfCanvas::~TPdfCanvas() = default;
 
 QRectF TPdfCanvas::HeaderRect() const {
     return QRectF(0, 16, pageSize.width(), headerHeight);
@@ -196,15 +215,11 @@ QRectF TPdfCanvas::FooterRect() const {
 }
 
 void TPdfCanvas::NewPage() {
-    if (!firstPage) writer->newPage();
-    firstPage = false;
+    document->NewPage();
 }
 
 QByteArray TPdfCanvas::Finish() {
-    painter->end();
-    QByteArray pdf = buffer->data();
-    PinDates(pdf);
-    return pdf;
+    return document->Finish(ReportNow());
 }
 
 void TPdfCanvas::SetFont(double size, bool bold) {
@@ -283,40 +298,57 @@ void TPdfCanvas::DrawRun(const QString& text, qsizetype start, qsizetype length,
     QList<QPointF> positions;
     glyphs.reserve(length);
     positions.reserve(length);
-    double x = 0;
+    double x = baseline.x();
     for (qsizetype i = start; i < start + length; ++i) {
         const TFace::TGlyph& g = face->Glyph(text[i].unicode());
         glyphs.append(g.Index);
-        positions.append(QPointF(x, 0));
+        positions.append(QPointF(x, baseline.y()));
         x += g.Advance;
     }
-    QGlyphRun run;
-    run.setRawFont(face->Raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    painter->setPen(textColor);
-    painter->drawGlyphRun(baseline, run);
+    document->Glyphs(FaceFont(), fontSize, glyphs, positions, QStringView(text).mid(start, length),
+                     textColor.rgba());
+}
+
+void TPdfCanvas::DrawLayoutLine(const QTextLine& line, const QString& text, QPointF at) {
+    const QString shown = text.mid(line.textStart(), line.textLength());
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p += at;
+        const int font = document->FontNumber(raw);
+        const QStringList texts = GlyphTexts(raw, glyphs, shown);
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            if (!texts[i].isEmpty()) document->MapGlyph(font, glyphs[i], texts[i]);
+        document->Glyphs(font, raw.pixelSize(), glyphs, positions, {}, textColor.rgba());
+    }
 }
 
 void TPdfCanvas::DrawText(const QString& text, QPointF at) {
     if (text.isEmpty()) return;
-    const QFontMetricsF& metrics = face->Metrics;
-    if (!InBand(at.y(), at.y() + metrics.height())) return;
-    const QPointF baseline(at.x(), at.y() + metrics.ascent());
+    if (!InBand(at.y(), at.y() + face->Height)) return;
+    const QPointF baseline(at.x(), at.y() + face->Ascent);
     if (Plain(text, false)) {
         DrawRun(text, 0, text.size(), baseline);
         return;
     }
-    if (painterFace != face) painter->setFont(face->Font);
-    painterFace = face;
-    painter->setPen(textColor);
-    painter->drawText(baseline, text);
+    QTextLayout layout(text, face->Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (line.isValid()) DrawLayoutLine(line, text, QPointF(at.x(), baseline.y() - line.ascent()));
 }
 
 void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    const double ascent = face->Metrics.ascent(), height = face->Metrics.height();
+    QString chars;
+    const double ascent = face->Ascent, height = face->Height;
     for (const auto& [text, at] : texts) {
         if (!Plain(text, false)) {
             DrawText(text, at);
@@ -328,16 +360,11 @@ void TPdfCanvas::DrawTexts(const QList<std::pair<QString, QPointF>>& texts) {
             const TFace::TGlyph& g = face->Glyph(c.unicode());
             glyphs.append(g.Index);
             positions.append(QPointF(x, at.y() + ascent));
+            chars.append(c);
             x += g.Advance;
         }
     }
-    if (glyphs.isEmpty()) return;
-    QGlyphRun run;
-    run.setRawFont(face->Raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    painter->setPen(textColor);
-    painter->drawGlyphRun(QPointF(0, 0), run);
+    document->Glyphs(FaceFont(), fontSize, glyphs, positions, chars, textColor.rgba());
 }
 
 double TPdfCanvas::TextWidth(const QString& text) const {
@@ -355,11 +382,11 @@ QString TPdfCanvas::Elided(const QString& text, double width) const {
 }
 
 double TPdfCanvas::LineHeight() const {
-    return face->Metrics.height();
+    return face->Height;
 }
 
 std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
-    const double ascent = face->Metrics.ascent();
+    const double ascent = face->Ascent;
     if (Plain(text, false)) {
         double top = 0, bottom = 0;
         for (QChar c : text) {
@@ -377,13 +404,11 @@ std::pair<double, double> TPdfCanvas::Ink(const QString& text) const {
 }
 
 double TPdfCanvas::InkTop() const {
-    const QFontMetricsF& m = face->Metrics;
-    return m.ascent() - m.capHeight();
+    return face->Ascent - face->CapHeight;
 }
 
 double TPdfCanvas::InkBottom() const {
-    const QFontMetricsF& m = face->Metrics;
-    return m.ascent() + m.descent() / 2;
+    return face->Ascent + face->Descent / 2;
 }
 
 void TPdfCanvas::Layout(QTextLayout& layout, double width) const {
@@ -414,7 +439,7 @@ void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
     if (text.isEmpty()) return;
     QList<TLine> lines;
     if (SimpleLines(text, box.width(), lines)) {
-        const double height = face->Metrics.height(), ascent = face->Metrics.ascent();
+        const double height = face->Height, ascent = face->Ascent;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const double top = box.top() + i * height;
             if (!InBand(top, top + height)) continue;
@@ -423,17 +448,13 @@ void TPdfCanvas::DrawWrappedText(const QString& text, const QRectF& box) {
         }
         return;
     }
-    QTextLayout layout(LayoutText(text), face->Font);
+    const QString laidOut = LayoutText(text);
+    QTextLayout layout(laidOut, face->Font);
     Layout(layout, box.width());
-    painter->setPen(textColor);
-    if (!banded) {
-        layout.draw(painter.get(), box.topLeft());
-        return;
-    }
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         if (InBand(box.top() + line.rect().top(), box.top() + line.rect().bottom()))
-            line.draw(painter.get(), box.topLeft());
+            DrawLayoutLine(line, laidOut, box.topLeft());
     }
 }
 
@@ -448,7 +469,7 @@ QList<double> TPdfCanvas::WrappedLineBottoms(const QString& text, double width) 
     QList<TLine> lines;
     if (SimpleLines(text, width, lines)) {
         for (qsizetype i = 0; i < lines.size(); ++i)
-            bottoms.append((i + 1) * face->Metrics.height());
+            bottoms.append((i + 1) * face->Height);
         return bottoms;
     }
     QTextLayout layout(LayoutText(text), face->Font);
@@ -459,15 +480,11 @@ QList<double> TPdfCanvas::WrappedLineBottoms(const QString& text, double width) 
 }
 
 void TPdfCanvas::DrawLine(QPointF from, QPointF to) {
-    painter->setPen(QPen(strokeColor, strokeWidth, Qt::SolidLine, Qt::FlatCap));
-    painter->drawLine(from, to);
+    document->Line(from, to, strokeWidth, strokeColor.rgba());
 }
 
 void TPdfCanvas::FillRectangle(const QRectF& box) {
-    painter->setPen(QPen(strokeColor, strokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter->setBrush(fillColor);
-    painter->drawRect(box);
-    painter->setBrush(Qt::NoBrush);
+    document->Rectangle(box, fillColor.rgba(), strokeWidth, strokeColor.rgba());
 }
 
 bool TPdfCanvas::DrawImage(const QString& path, const QRectF& box) {
@@ -477,7 +494,7 @@ bool TPdfCanvas::DrawImage(const QString& path, const QRectF& box) {
     QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
     const QRectF target(box.x() + (box.width() - size.width()) / 2,
                         box.y() + (box.height() - size.height()) / 2, size.width(), size.height());
-    painter->drawImage(target, image);
+    document->Image(image, target);
     return true;
 }
 
@@ -488,13 +505,14 @@ bool TPdfCanvas::InBand(double top, double bottom) const {
 }
 
 void TPdfCanvas::SetBand(double top, double bottom) {
+    if (banded) document->PopClip();
     banded = true;
     bandTop = top;
     bandBottom = bottom;
-    painter->setClipRect(QRectF(0, top, pageSize.width(), bottom - top));
+    document->PushClip(QRectF(0, top, pageSize.width(), bottom - top));
 }
 
 void TPdfCanvas::ClearBand() {
+    if (banded) document->PopClip();
     banded = false;
-    painter->setClipping(false);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The drawing calls the PDF reports make, over QPdfWriter and QPainter. Coordinates are
+// The drawing calls the PDF reports make, written as PDF by TPdfDocument. Coordinates are
 // points from the top left of the page; a text point is the top left of its line.
 // Measuring uses the same fonts and device as drawing, so a measured height is what is drawn.
 
@@ -16,23 +16,37 @@
 #include <map>
 #include <memory>
 
-class QBuffer;
-class QPainter;
-class QPdfWriter;
 class QTextLayout;
+class QTextLine;
+class TPdfDocument;
 
 struct TPdfSetup {
     bool Landscape = false;
     bool A4 = false;        // US Letter otherwise
-    bool EmbedFonts = true; // Qt embeds a subset of every font it uses, whatever this says
+    bool EmbedFonts = true; // a subset of every font used is embedded, whatever this says
     double HeaderHeight = 65;
     QString Creator;
 };
 
+// The faces canvases measure and draw with, kept from one canvas to the next on one thread
+// (making them is costly, and Qt's fonts belong to the thread that made them).
+class TPdfFaces {
+  public:
+    TPdfFaces();
+    ~TPdfFaces();
+    TPdfFaces(const TPdfFaces&) = delete;
+    TPdfFaces& operator=(const TPdfFaces&) = delete;
+
+  private:
+    friend class TPdfCanvas;
+    struct TFaces;
+    std::unique_ptr<TFaces> faces;
+};
+
 class TPdfCanvas {
   public:
-    // A document drawn into memory; Finish returns its bytes.
-    explicit TPdfCanvas(const TPdfSetup& setup);
+    // A document drawn into memory; Finish returns its bytes. Without faces it keeps its own.
+    explicit TPdfCanvas(const TPdfSetup& setup, TPdfFaces* faces = nullptr);
     ~TPdfCanvas();
     TPdfCanvas(const TPdfCanvas&) = delete;
     TPdfCanvas& operator=(const TPdfCanvas&) = delete;
@@ -86,6 +100,7 @@ class TPdfCanvas {
     void ClearBand();
 
   private:
+    friend class TPdfFaces;
     struct TFace;
     struct TLine;
     const TFace& Face(double size, bool bold) const;
@@ -95,20 +110,21 @@ class TPdfCanvas {
     // Whether the face alone draws every character (and line breaks, when allowed).
     bool Plain(const QString& text, bool lineBreaks) const;
     void DrawRun(const QString& text, qsizetype start, qsizetype length, QPointF baseline);
+    // The glyphs of a laid-out line, its layout's top left at the point.
+    void DrawLayoutLine(const QTextLine& line, const QString& text, QPointF at);
     void SelectFace();
+    int FaceFont(); // of the current face, in the document
     void Layout(QTextLayout& layout, double width) const;
     bool InBand(double top, double bottom) const;
 
     QSizeF pageSize;
     double headerHeight;
-    std::unique_ptr<QBuffer> buffer;
-    std::unique_ptr<QPdfWriter> writer;
-    std::unique_ptr<QPainter> painter;
-    bool firstPage = true;
+    std::unique_ptr<TPdfDocument> document;
     QFont baseFont;
-    mutable std::map<std::pair<int, bool>, std::unique_ptr<TFace>> faces;
+    std::unique_ptr<TPdfFaces> ownFaces;
+    TPdfFaces* faces;
+    std::map<const TFace*, int> documentFonts;
     const TFace* face = nullptr;
-    const TFace* painterFace = nullptr;
     double fontSize = 10;
     bool fontBold = false;
     QColor textColor{Qt::black};

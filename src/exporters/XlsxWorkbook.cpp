@@ -86,31 +86,39 @@ void TXlsxWorkbook::Check(int error, const char* what) const {
              error);
 }
 
-lxw_format* TXlsxWorkbook::FontFormat(double points) {
-    if (points <= 0) return nullptr;
-    auto it = fonts.find(points);
-    if (it != fonts.end()) return it->second;
+lxw_format* TXlsxWorkbook::Format(TCellStyle style) {
+    if (style == TCellStyle()) return nullptr;
+    auto it = formats.find(style);
+    if (it != formats.end()) return it->second;
     lxw_format* format = workbook_add_format(workbook);
-    format_set_font_size(format, points);
-    fonts.emplace(points, format);
+    if (style.Points > 0) format_set_font_size(format, style.Points);
+    if (style.Indented) format_set_indent(format, 1);
+    formats.emplace(style, format);
     return format;
 }
 
 void TXlsxWorkbook::AddRow() {
     ++row;
     column = -1;
+    afterNumber = false;
     if (row >= int(LXW_ROW_MAX)) Check(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, "too many rows");
 }
 
-void TXlsxWorkbook::AddText(const QString& text, double fontPoints) {
+void TXlsxWorkbook::NextCell(bool number) {
     ++column;
+    afterNumber = number;
+}
+
+void TXlsxWorkbook::AddText(const QString& text, double fontPoints) {
+    const bool indented = afterNumber && !text.isEmpty();
+    NextCell(false);
     Check(worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(),
-                                 FontFormat(fontPoints)),
+                                 Format({std::max(fontPoints, 0.0), indented})),
           "cannot write a text");
 }
 
 void TXlsxWorkbook::AddNumber(double value) {
-    ++column;
+    NextCell(true);
     Check(worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr),
           "cannot write a number");
 }
@@ -177,7 +185,8 @@ QString TXlsxWorkbook::WorksheetName(const QString& title) {
     if (name.size() > 31) {
         name.truncate(31);
         if (name.back().isHighSurrogate()) name.chop(1);
-        while (name.endsWith(u'\''))
+        while (!name.isEmpty() &&
+               (name.endsWith(u'\'') || name.back().isSpace())) // a cut leaves no trailing blank either
             name.chop(1);
     }
     if (name.isEmpty()) return QStringLiteral("Sheet1");

@@ -28,8 +28,11 @@ class TXlsxWorkbook {
     // Starts the next row; the cells that follow go into it from the first column on.
     void AddRow();
     // A text cell, in the default font or at fontPoints; an empty text in the default font leaves
-    // the cell empty, as Excel stores it.
+    // the cell empty, as Excel stores it. A text of more than MaxCellCharacters is an error.
     void AddText(const QString& text, double fontPoints = 0);
+    static constexpr qsizetype MaxCellCharacters = 32767; // Unicode characters: Excel's limit
+    // Right-aligned as numbers are; a text added right after it in the row is indented, so the two
+    // do not read as one word.
     void AddNumber(double value);
     // Of the cell added last.
     void SetColumnWidth(double pixels);
@@ -48,7 +51,13 @@ class TXlsxWorkbook {
     static QString WorksheetName(const QString& title);
 
   private:
-    lxw_format* FontFormat(double points);
+    struct TCellStyle {
+        double Points = 0; // 0: the default font size
+        bool Indented = false;
+        auto operator<=>(const TCellStyle&) const = default;
+    };
+    lxw_format* Format(TCellStyle style);
+    void NextCell(bool number);
     [[noreturn]] void Fail(const QString& what, int error = 0) const;
     void Check(int error, const char* what) const;
 
@@ -56,8 +65,9 @@ class TXlsxWorkbook {
     QString tempPath; // libxlsxwriter writes the file here; Close reads it back
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
-    std::map<double, lxw_format*> fonts;
+    std::map<TCellStyle, lxw_format*> formats;
     std::vector<double> widths; // pixels per column, 0 for the default
     int row = -1;
     int column = -1;
+    bool afterNumber = false; // the cell added last is a number
 };

@@ -228,6 +228,12 @@ void WriteClip(TJsonText& j, const TClipData& c, const TTrackData& t, const TSce
     if (c.FormatError) j.Bool("Format Error", true);
     if (c.Sup) j.Bool("SUP", true);
     if (c.AP) j.Bool("AP", true);
+    if (!c.UnreadTags.isEmpty()) {
+        j.BeginArray("Unread Tags");
+        for (const QString& tag : c.UnreadTags)
+            j.Str(nullptr, tag);
+        j.EndArray();
+    }
     j.EndObject();
 }
 
@@ -389,6 +395,12 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
     c.FormatError = ReadBool(o, "Format Error");
     c.Sup = ReadBool(o, "SUP");
     c.AP = ReadBool(o, "AP");
+    if (const TJson* tags = Member(o, "Unread Tags"); tags && tags->is_array())
+        for (const TJson& tag : *tags)
+            if (tag.is_string()) {
+                const auto& s = tag.get_ref<const std::string&>();
+                c.UnreadTags.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            }
     return c;
 }
 

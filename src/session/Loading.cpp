@@ -195,6 +195,7 @@ void TPTSessionData::JoinAppendedClips() {
                 TClipData& head = joined.last();
                 head.EndTC = c.EndTC;
                 head.Name = head.Name + u' ' + c.Name;
+                head.UnreadTags += c.UnreadTags;
                 head.DurationTC = FramesToText(TextToFrames(head.EndTC, Info.DropFrame, Info.FrameRate) -
                                                    TextToFrames(head.StartTC, Info.DropFrame, Info.FrameRate),
                                                Info.DropFrame, Info.FrameRate);

@@ -27,7 +27,21 @@ void ApplySceneTag(TClipData& clip, QString t) {
     clip.SceneTagged = true;
 }
 
-void ApplyTag(TClipData& clip, const QString& tag) {
+bool IsKeyword(const QString& tag) {
+    for (const char16_t* k : {u"X", u"SUP", u"AP", u"APP", u"TBW", u"ADD"})
+        if (tag.compare(QStringView(k), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// A text the integer reading takes, with neither default standing in for it.
+bool ReadsAsInteger(const QString& text) {
+    return StrToIntDef(text, 0) != 0 || StrToIntDef(text, 1) != 1;
+}
+
+// Applies the tag; false when the markup does not read it: not a tag it knows, a keyword in
+// mixed letter case (read by its first letter, so Sup is a scene), or a priority, time or reason
+// whose number does not read.
+bool ApplyTag(TClipData& clip, const QString& tag) {
     if (tag == u"X" || tag == u"x")
         clip.Extra = true;
     else if (tag == u"SUP" || tag == u"sup")
@@ -39,43 +53,46 @@ void ApplyTag(TClipData& clip, const QString& tag) {
     else if (tag == u"ADD" || tag == u"add")
         clip.Add = true;
     else if (tag.size() < 2)
-        return;
+        return false;
     else {
+        const bool read = !IsKeyword(tag);
         const QString rest = tag.mid(1);
         switch (tag[0].unicode()) {
         case u'C':
         case u'c':
             clip.CustomCue = TrimControl(rest);
-            break;
+            return read;
         case u'F':
         case u'f':
             clip.Flag = TrimControl(rest);
-            break;
+            return read;
         case u'P':
         case u'p':
             clip.Priority = StrToInt16Def(rest, 0);
-            break;
+            return read && ReadsAsInteger(rest);
         case u'R':
         case u'r':
             if (IsDigit(tag[1])) {
                 const int n = StrToIntDef(rest, 0);
-                if (n >= 1 && n <= ReasonCount) clip.Reasons[n] = true;
+                if (n < 1 || n > ReasonCount) return false;
+                clip.Reasons[n] = true;
             } else {
                 clip.CustomReason = TrimControl(tag.mid(2));
             }
-            break;
+            return read;
         case u'S':
         case u's':
             ApplySceneTag(clip, tag);
-            break;
+            return read;
         case u'T':
         case u't':
             clip.ETA = StrToInt16Def(rest, 0);
-            break;
+            return read && ReadsAsInteger(rest);
         default:
-            break;
+            return false;
         }
     }
+    return true;
 }
 } // namespace
 
@@ -103,7 +120,8 @@ void ParseClipMarkup(TClipData& clip) {
             break;
         }
         rest += QStringView(name).mid(pos, open - pos);
-        ApplyTag(clip, name.mid(open + 1, close - open - 1));
+        const QString tag = name.mid(open + 1, close - open - 1);
+        if (!ApplyTag(clip, tag)) clip.UnreadTags.append(tag);
         pos = close + 1;
     }
 

@@ -66,6 +66,8 @@ struct TClipData {
     QStringList SuppCues;
     bool Sup = false;
     bool AP = false;
+    // The bracket tags of the name the markup does not read (kept for the checker), in order.
+    QStringList UnreadTags;
 };
 
 // A track's own fields; TTrackData adds its clips, TExportTrack a view of them.

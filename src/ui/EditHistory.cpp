@@ -26,7 +26,8 @@ class TSwapCommand : public QUndoCommand {
 
 TEditHistory::TEditHistory(TPTSessionData& model, QObject* parent) : QObject(parent), model(model) {
     // The edited indicator follows the stack: back at the opened state means unmodified.
-    connect(&stack, &QUndoStack::indexChanged, this, [this] { this->model.SetModified(!stack.isClean()); });
+    connect(&stack, &QUndoStack::indexChanged, this,
+            [this] { this->model.SetModified(!stack.isClean() || unrecorded); });
 }
 
 std::pair<QAction*, QAction*> TEditHistory::AddUndoActions(QWidget* mainWindow) {
@@ -45,8 +46,14 @@ std::pair<QAction*, QAction*> TEditHistory::AddUndoActions(QWidget* mainWindow) 
 }
 
 void TEditHistory::Reset() {
+    unrecorded = false;
     stack.clear();
     stack.setClean();
+}
+
+void TEditHistory::NoteUnrecordedEdit() {
+    unrecorded = true;
+    model.SetModified(true);
 }
 
 void TEditHistory::MarkUnsaved() {

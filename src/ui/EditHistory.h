@@ -27,6 +27,11 @@ class TEditHistory : public QObject {
     // After restoring edits that were never saved: nothing to undo, and no state counts as
     // saved, so the model stays modified until a backup is written.
     void MarkUnsaved();
+    // An edit the stack does not hold (the production fields): the model stays modified, whatever
+    // undo does, until the session is saved or another is opened.
+    void NoteUnrecordedEdit();
+    // The model was written (backup, export): unrecorded edits are saved with it.
+    void NoteSaved() { unrecorded = false; }
 
     // Clip edits (cue window and track grid).
     void SetClipName(int32_t t, int32_t c, const QString& value);
@@ -65,4 +70,5 @@ class TEditHistory : public QObject {
 
     TPTSessionData& model;
     QUndoStack stack;
+    bool unrecorded = false;
 };

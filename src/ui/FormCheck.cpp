@@ -4,11 +4,12 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 QString CheckColumnCaption(int column) {
@@ -24,9 +25,10 @@ QString CheckCellText(const TCheckFinding& f, int column) {
     case CheckColCode:
         return f.Code;
     case CheckColCharacter:
-        return f.Actor.isEmpty() ? f.Character : f.Character + QStringLiteral(" (") + f.Actor + u')';
+        return VisibleText(f.Actor.isEmpty() ? f.Character
+                                             : f.Character + QStringLiteral(" (") + f.Actor + u')');
     case CheckColCue:
-        return f.CueNumber;
+        return VisibleText(f.CueNumber);
     case CheckColTimecode:
         return f.StartTC;
     case CheckColText:
@@ -36,27 +38,92 @@ QString CheckCellText(const TCheckFinding& f, int column) {
     }
 }
 
+namespace {
+QString Meaning(const QString& code) {
+    for (const TCheckCode& c : CheckCodes())
+        if (code == QLatin1String(c.Code)) return QString::fromLatin1(c.Meaning);
+    return {};
+}
+} // namespace
+
+QString CheckCountCellText(const TCheckCount& count, int column) {
+    switch (column) {
+    case CheckColSeverity:
+        return SeverityText(count.Severity);
+    case CheckColCode:
+        return QStringLiteral("%1 (%2)").arg(count.Code).arg(count.Count);
+    case CheckColText:
+        return Meaning(count.Code);
+    default:
+        return {};
+    }
+}
+
+QString CheckCountAccessibleText(const TCheckCount& count) {
+    return QStringLiteral("%1 %2%3 %4: %5")
+        .arg(count.Count)
+        .arg(SeverityText(count.Severity), count.Count == 1 ? QString() : QStringLiteral("s"), count.Code,
+             Meaning(count.Code));
+}
+
 void TCheckFindingsModel::SetFindings(const QList<TCheckFinding>& list) {
     beginResetModel();
     findings = list;
+    groups.clear();
+    for (const TCheckCount& c : CheckCounts(findings)) {
+        TGroup g{c, {}};
+        g.Findings.reserve(c.Count);
+        for (qsizetype i = 0; i < findings.size(); ++i)
+            if (findings[i].Code == c.Code) g.Findings.append(i);
+        groups.append(std::move(g));
+    }
     endResetModel();
 }
 
-int TCheckFindingsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(findings.size());
+// A code's row has the internal id 0; a finding's row the number of its code's row plus 1.
+const TCheckFinding* TCheckFindingsModel::Finding(const QModelIndex& index) const {
+    if (!index.isValid() || index.internalId() == 0) return nullptr;
+    return &findings[groups[int(index.internalId() - 1)].Findings[index.row()]];
 }
 
-int TCheckFindingsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : CheckColumnCount;
+QModelIndex TCheckFindingsModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column < 0 || column >= CheckColumnCount || row < 0) return {};
+    if (!parent.isValid()) return row < groups.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || row >= groups[parent.row()].Findings.size()) return {};
+    return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex TCheckFindingsModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == 0) return {};
+    return createIndex(int(child.internalId() - 1), 0, quintptr(0));
+}
+
+int TCheckFindingsModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return int(groups.size());
+    if (parent.internalId() != 0 || parent.column() != 0) return 0;
+    return int(groups[parent.row()].Findings.size());
+}
+
+int TCheckFindingsModel::columnCount(const QModelIndex&) const {
+    return CheckColumnCount;
 }
 
 QVariant TCheckFindingsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= findings.size()) return {};
-    const TCheckFinding& f = findings[index.row()];
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return CheckCellText(f, index.column());
+    if (!index.isValid()) return {};
+    const TCheckFinding* f = Finding(index);
+    const TGroup& g = groups[f ? int(index.internalId() - 1) : index.row()];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return f ? CheckCellText(*f, index.column()) : CheckCountCellText(g.Count, index.column());
+    if (role == Qt::AccessibleTextRole && !f && index.column() == CheckColSeverity)
+        return CheckCountAccessibleText(g.Count);
+    if (role == Qt::FontRole && !f) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (role == Qt::ForegroundRole && index.column() == CheckColSeverity)
-        return QBrush(f.Severity == TCheckSeverity::Error ? QColor(0xFF, 0x6B, 0x6B)
-                                                          : QColor(0xFF, 0xB3, 0x47));
+        return QBrush(g.Count.Severity == TCheckSeverity::Error ? QColor(0xFF, 0x6B, 0x6B)
+                                                                : QColor(0xFF, 0xB3, 0x47));
     return {};
 }
 
@@ -77,19 +144,22 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     summarylabel->setFont(bold);
 
     model = new TCheckFindingsModel(this);
-    findinglist = Named(new QTableView(this), "findinglist", QStringLiteral("Findings"));
+    findinglist = Named(new QTreeView(this), "findinglist", QStringLiteral("Findings"));
     findinglist->setModel(model);
     findinglist->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TabLeavesView(findinglist);
     findinglist->setSelectionBehavior(QAbstractItemView::SelectRows);
     findinglist->setSelectionMode(QAbstractItemView::SingleSelection);
     findinglist->setWordWrap(false);
-    findinglist->verticalHeader()->hide();
-    findinglist->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {70, 160, 220, 110, 100};
+    findinglist->setUniformRowHeights(true); // tens of thousands of findings stay quick
+    findinglist->header()->setStretchLastSection(true);
+    const int widths[] = {110, 230, 220, 110, 100};
     for (int c = 0; c < CheckColText; ++c)
         findinglist->setColumnWidth(c, widths[c]);
-    connect(findinglist, &QTableView::doubleClicked, this, &TCheckForm::ActivateFinding);
+    // A double-click (or Return) on a code's row opens or closes it, in any column; on a
+    // finding it shows the finding.
+    findinglist->setExpandsOnDoubleClick(false);
+    connect(findinglist, &QTreeView::doubleClicked, this, &TCheckForm::ActivateFinding);
     findinglist->installEventFilter(this);
 
     auto* close = Named(new QPushButton(QStringLiteral("Close"), this), "okbutton");
@@ -104,8 +174,12 @@ TCheckForm::TCheckForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
 
 void TCheckForm::ActivateFinding(const QModelIndex& index) {
     if (!index.isValid()) return;
-    const TCheckFinding& f = model->Finding(index.row());
-    Q_EMIT FindingActivated(f.Track, f.Clip);
+    if (const TCheckFinding* f = model->Finding(index)) {
+        if (f->Track >= 0) Q_EMIT FindingActivated(f->Track, f->Clip);
+        return;
+    }
+    const QModelIndex code = index.siblingAtColumn(0);
+    findinglist->setExpanded(code, !findinglist->isExpanded(code));
 }
 
 bool TCheckForm::eventFilter(QObject* watched, QEvent* event) {
@@ -122,6 +196,7 @@ bool TCheckForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TCheckForm::ShowFindings(const QList<TCheckFinding>& findings) {
     model->SetFindings(findings);
+    if (findings.size() <= CheckExpandedFindings) findinglist->expandAll();
     summarylabel->setText(findings.isEmpty() ? QStringLiteral("No problems found")
                                              : CheckSummaryText(findings));
 }

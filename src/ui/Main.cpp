@@ -550,10 +550,12 @@ void TMainForm::CreateControls() {
 void TMainForm::SubscribeToModel() {
     session.OnModificationChanged = [this](bool modified) {
         editedlabel->setVisible(modified);
-        if (modified)
+        if (modified) {
             recovery->NoteChange();
-        else
+        } else {
             recovery->Discard();
+            data.History->NoteSaved();
+        }
     };
     session.OnTotalsChanged = [this] {
         UpdateTotals();
@@ -676,8 +678,8 @@ void TMainForm::ProductionEdited() {
     i.Reel = reeledit->text();
     i.Cut = cutedit->text();
     i.Version = versionedit->text();
-    // Part of the recovery file when there are other unsaved edits.
-    recovery->NoteChange();
+    // Typed text is an edit like any other: the close question asks and the recovery file keeps it.
+    data.History->NoteUnrecordedEdit();
 }
 
 void TMainForm::UpdateTotals() {

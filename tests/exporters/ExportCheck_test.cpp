@@ -1,8 +1,11 @@
-// The pre-export checker: one small change to a clean session per finding code, the streamer
-// and count-off warnings against the MIDI files the export writes, and the findings' tracks.
+// The pre-export checker: one small change to a clean session per finding, each also exported
+// (an error exactly when the export cannot be written), the streamer and count-off warnings
+// against the MIDI files the export writes, and the findings' tracks.
 #include "ExportCheck.h"
 #include "ExportFixture.h"
 #include "ExportMidi.h"
+#include "ExportRun.h"
+#include "LooplineError.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -13,12 +16,20 @@
 
 namespace {
 
+class TQuietHost : public TExportHost {
+  public:
+    void Progress(const QString&) override {}
+};
+
 struct TCase {
     const char* name;
     std::function<void(TPTSessionData&)> change;
     const char* code; // the one finding expected, "" for none
     TCheckSeverity severity;
-    const char* cueNumber;
+    const char* cueNumber;     // of the finding; nullptr when it names no cue or it does not matter
+    const char* text = "";     // a part of the finding's text
+    bool exportFails = false;  // the export of the changed session stops with an error
+    bool aboutSession = false; // the finding is about the session, not a character
 };
 
 TTrackData& Track(TPTSessionData& s, const char* character) {
@@ -31,44 +42,85 @@ TTrackData& Walla(TPTSessionData& s) {
     return s.Tracks[2];
 }
 
+// The clip takes a new name from Pro Tools, markup and all, as loading reads it.
+void Rename(TClipData& clip, const QString& name) {
+    clip.Name = name;
+    ParseClipMarkup(clip);
+}
+
+void SwitchPdfsOff() {
+    TPrefs& p = Prefs();
+    for (auto* on : {&p.ExportMasterPDF, &p.ExportActorPDF, &p.ExportDetailedPDF, &p.ExportEngineerPDF})
+        on->SetValue(false);
+}
+
 const TCase Cases[] = {
     {"clean", [](TPTSessionData&) {}, "", TCheckSeverity::Warning, ""},
     {"duplicate cue number", [](TPTSessionData& s) { Track(s, "JOHN").Clips[2].CustomCue = "002"; },
-     "duplicate-cue-number", TCheckSeverity::Error, "JN002"},
+     "duplicate-cue-number", TCheckSeverity::Warning, "JN002"},
     {"end before start", [](TPTSessionData& s) { Track(s, "MR. O'NEIL").Clips[0].EndTC = "01:00:06:24"; },
-     "end-before-start", TCheckSeverity::Error, "ON5 A"},
+     "end-before-start", TCheckSeverity::Warning, "ON5 A"},
     {"before the session start", [](TPTSessionData& s) { Walla(s).Clips[0].StartTC = "00:59:59:24"; },
-     "before-session-start", TCheckSeverity::Error, "001"},
+     "before-session-start", TCheckSeverity::Warning, "001"},
     {"report names clean to the same name",
      [](TPTSessionData& s) {
          Walla(s).Actor = "Bob Roe";
          Walla(s).Character = "MR. O?NEIL";
      },
-     "report-name-clash", TCheckSeverity::Error, ""},
+     "report-name-clash", TCheckSeverity::Error, nullptr, "one would overwrite the other", true},
     {"report names differing only in letter case",
      [](TPTSessionData& s) {
          Walla(s).Actor = "bob roe";
          Walla(s).Character = "MR. O?neil";
      },
-     "report-name-clash", TCheckSeverity::Error, ""},
-    {"control character in a name", [](TPTSessionData& s) { Walla(s).Character = "Crowd\tNoise"; },
-     "unusable-file-name", TCheckSeverity::Error, ""},
+     "report-name-clash", TCheckSeverity::Error, nullptr, "", true},
+    {"a tab in a name", [](TPTSessionData& s) { Walla(s).Character = "Crowd\tNoise"; }, "control-character",
+     TCheckSeverity::Warning, nullptr,
+     "The character name \"Crowd<U+0009>Noise\" contains a control character"},
+    {"a bell in a character name",
+     [](TPTSessionData& s) {
+         Walla(s).Character = "Bob\aBell";
+         Walla(s).Actor = "Al";
+     },
+     "control-character", TCheckSeverity::Warning, nullptr, "(U+0007)"},
     {"lone surrogate in a name",
      [](TPTSessionData& s) {
          Walla(s).Actor = QString(QChar(0xD800)) + "x";
-         Prefs().ExportMasterPDF.SetValue(false); // nor can the report fonts draw it
-         Prefs().ExportActorPDF.SetValue(false);
-         Prefs().ExportDetailedPDF.SetValue(false);
-         Prefs().ExportEngineerPDF.SetValue(false);
+         SwitchPdfsOff(); // nor can the report fonts draw it
      },
-     "unusable-file-name", TCheckSeverity::Error, ""},
-    {"name too long for a file name", [](TPTSessionData& s) { Track(s, "JOHN").Actor = QString(230, u'a'); },
-     "unusable-file-name", TCheckSeverity::Error, ""},
+     "control-character", TCheckSeverity::Warning, nullptr,
+     "a broken character (half of a UTF-16 pair) (U+D800)"},
+    {"actor name too long for a file name",
+     [](TPTSessionData& s) { Track(s, "JOHN").Actor = QString(230, u'a'); }, "shortened-file-name",
+     TCheckSeverity::Warning, nullptr, "the actor name has 230 bytes"},
     {"long name of many bytes",
-     [](TPTSessionData& s) { Track(s, "JOHN").Actor = QString(110, QChar(0x00E9)); }, "unusable-file-name",
-     TCheckSeverity::Error, ""},
+     [](TPTSessionData& s) { Track(s, "JOHN").Actor = QString(110, QChar(0x00E9)); }, "shortened-file-name",
+     TCheckSeverity::Warning, nullptr, "the actor name has 330 bytes"},
+    {"a character name of 228 bytes with every PDF off",
+     [](TPTSessionData& s) {
+         Track(s, "JOHN").Character = QString(228, u'c');
+         SwitchPdfsOff();
+     },
+     "shortened-file-name", TCheckSeverity::Warning, nullptr, "the character name has 228 bytes"},
+    {"a title of 230 characters", [](TPTSessionData& s) { s.Info.Title = QString(230, u'T'); },
+     "shortened-file-name", TCheckSeverity::Warning, nullptr, "the title has 230 bytes", false, true},
+    {"a session name of 300 characters", [](TPTSessionData& s) { s.Info.SessionName = QString(300, u's'); },
+     "shortened-file-name", TCheckSeverity::Warning, nullptr, "the session name has 300 bytes", false, true},
+    {"a Japanese title with PDFs on",
+     [](TPTSessionData& s) { s.Info.Title = QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC Story"); },
+     "unprintable-character", TCheckSeverity::Warning, nullptr, "The title has characters", false, true},
+    {"a Japanese title with PDFs off",
+     [](TPTSessionData& s) {
+         s.Info.Title = QString::fromUtf8("\xE6\x9D\xB1\xE4\xBA\xAC Story");
+         SwitchPdfsOff();
+     },
+     "", TCheckSeverity::Warning, ""},
     {"empty text", [](TPTSessionData& s) { Walla(s).Clips[0].Name = "  "; }, "empty-text",
      TCheckSeverity::Warning, "001"},
+    {"a line still to be written", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], " [TBW]"); }, "",
+     TCheckSeverity::Warning, ""},
+    {"a line told by its note", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], "{breath}"); }, "",
+     TCheckSeverity::Warning, ""},
     {"overlapping cues", [](TPTSessionData& s) { Track(s, "JOHN").Clips[2].EndTC = "01:00:10:10"; },
      "overlapping-cues", TCheckSeverity::Warning, "JN001"},
     {"a crossfade is no overlap",
@@ -101,11 +153,35 @@ const TCase Cases[] = {
          t.Clips.append(Cue(t.Name, t.Character, "01:00:07:10", "01:00:08:00", "Wait"));
      },
      "no-count-off", TCheckSeverity::Warning, "ON010"},
-    {"long cue number",
-     [](TPTSessionData& s) { Track(s, "MR. O'NEIL").Clips[0].CustomCue = QString(80, u'9'); },
+    {"a supplementary line right after its cue",
+     [](TPTSessionData& s) {
+         Track(s, "JOHN").Clips[1].SuppCues = {"01:02:00:01", "01:02:09:10"};
+     },
+     "dropped-supplementary-streamer", TCheckSeverity::Warning, "JN002", "line at 01:02:00:01 no streamer"},
+    {"no streamer, no supplementary warning without MIDI streamers",
+     [](TPTSessionData& s) {
+         Track(s, "JOHN").Clips[1].SuppCues = {"01:02:00:01"};
+         Prefs().GenerateMIDIStreamers.SetValue(false);
+         Prefs().GenerateMIDIStreamersSYSEX.SetValue(false);
+     },
+     "", TCheckSeverity::Warning, ""},
+    {"a cue number too wide at the smallest size",
+     [](TPTSessionData& s) { Track(s, "MR. O'NEIL").Clips[0].CustomCue = QString(60, u'W'); },
      "long-cue-number", TCheckSeverity::Warning, nullptr},
+    {"a cue number of 80 digits fits",
+     [](TPTSessionData& s) { Walla(s).Clips[0].CustomCue = QString(80, u'9'); }, "", TCheckSeverity::Warning,
+     ""},
+    {"no long cue number without PDFs",
+     [](TPTSessionData& s) {
+         Track(s, "MR. O'NEIL").Clips[0].CustomCue = QString(200, u'W');
+         SwitchPdfsOff();
+     },
+     "", TCheckSeverity::Warning, ""},
     {"characters the report fonts lack in a cue",
      [](TPTSessionData& s) { Walla(s).Clips[0].Name = QString::fromUtf8("crowd \xE6\x9D\xB1\xE4\xBA\xAC"); },
+     "unprintable-character", TCheckSeverity::Warning, "001"},
+    {"characters the report fonts lack in a scene description",
+     [](TPTSessionData& s) { Walla(s).Clips[0].SceneDescription = QString::fromUtf8("\xE6\x9D\xB1"); },
      "unprintable-character", TCheckSeverity::Warning, "001"},
     {"characters the report fonts lack in a name",
      [](TPTSessionData& s) { Walla(s).Actor = QString::fromUtf8("\xF0\x9F\x98\x80 Crowd"); },
@@ -116,9 +192,7 @@ const TCase Cases[] = {
     {"no font check without PDFs",
      [](TPTSessionData& s) {
          Walla(s).Clips[0].Name = QString::fromUtf8("\xE6\x9D\xB1");
-         TPrefs& p = Prefs();
-         for (auto* on : {&p.ExportMasterPDF, &p.ExportActorPDF, &p.ExportDetailedPDF, &p.ExportEngineerPDF})
-             on->SetValue(false);
+         SwitchPdfsOff();
      },
      "", TCheckSeverity::Warning, ""},
     {"ADR track without an actor", [](TPTSessionData& s) { Track(s, "JOHN").Actor = ""; }, "no-actor",
@@ -128,6 +202,7 @@ const TCase Cases[] = {
          Walla(s).IsADRTrack = true;
          Walla(s).Tag = "jn";
          Walla(s).Actor = "Crowd";
+         Walla(s).CueSeed = 50; // numbers apart from JOHN's
      },
      "tag-clash", TCheckSeverity::Warning, ""},
     {"character clash",
@@ -136,26 +211,87 @@ const TCase Cases[] = {
          Walla(s).Actor = "Crowd";
      },
      "character-clash", TCheckSeverity::Warning, ""},
+    {"unbalanced markup", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], "Oops [P3"); },
+     "unbalanced-markup", TCheckSeverity::Warning, "001"},
+    {"a tag with two letters swapped", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], "Line [TWB]"); },
+     "unknown-tag", TCheckSeverity::Warning, "001",
+     "Loopline does not read the tag [TWB]; did you mean [TBW]?"},
+    {"a keyword in mixed case", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], "Line [Sup]"); },
+     "unknown-tag", TCheckSeverity::Warning, "001", "The tag [Sup] is not read as [SUP]"},
+    {"a priority with a blank after it", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], "Line [P2 ]"); },
+     "unknown-tag", TCheckSeverity::Warning, "001", "did you mean [P2]?"},
+    {"a tag nothing reads", [](TPTSessionData& s) { Rename(Walla(s).Clips[0], "Line [Note]"); },
+     "unknown-tag", TCheckSeverity::Warning, "001", "[Note]; it is left out of the cue."},
+    {"a muted clip", [](TPTSessionData& s) { Walla(s).Clips[0].Unmuted = false; }, "muted-clip",
+     TCheckSeverity::Warning, "001"},
+    {"cue numbers equal but for letter case",
+     [](TPTSessionData& s) { Walla(s).Clips[0].CustomCue = "jn002"; }, "cue-number-case",
+     TCheckSeverity::Warning, "jn002", "differs only in letter case from JN002 (JOHN at"},
+    {"a cue text longer than a workbook cell holds",
+     [](TPTSessionData& s) { Walla(s).Clips[0].Name = QString(40000, u'x'); }, "text-too-long-for-workbook",
+     TCheckSeverity::Error, "001", "The cue's text has 40000 characters", true},
+    {"a cue text as long as a workbook cell holds",
+     [](TPTSessionData& s) {
+         Walla(s).Clips[0].Name = QString(32767, u'x');
+         SwitchPdfsOff(); // quicker
+     },
+     "", TCheckSeverity::Warning, ""},
+    {"a session note too long for its cell with its label",
+     [](TPTSessionData& s) { s.Info.Note = QString(32767 - 7 + 1, u'n'); }, "text-too-long-for-workbook",
+     TCheckSeverity::Error, nullptr, "The session note has 32761 characters", true, true},
+    {"a session note that fits its cell with its label",
+     [](TPTSessionData& s) { s.Info.Note = QString(32767 - 7, u'n'); }, "", TCheckSeverity::Warning, ""},
+    {"no usable frame rate", [](TPTSessionData& s) { s.Info.FrameRate = 0; }, "unusable-frame-rate",
+     TCheckSeverity::Error, nullptr, "the MIDI files and the backup cannot be written", true, true},
+    {"no usable frame rate without MIDI files or backup",
+     [](TPTSessionData& s) {
+         s.Info.FrameRate = 0;
+         Prefs().ExportMIDIFiles.SetValue(false);
+         Prefs().ExportJSONFile.SetValue(false);
+     },
+     "", TCheckSeverity::Warning, ""},
 };
 
 class TCheckCaseTest : public TExportTest, public ::testing::WithParamInterface<TCase> {};
 
-TEST_P(TCheckCaseTest, FindsExactlyItsFinding) {
+// Each case changes one thing of a clean session: the checker finds exactly that, and calls it
+// an error exactly when the export of the session cannot be written.
+TEST_P(TCheckCaseTest, FindsExactlyItsFindingAndAgreesWithTheExport) {
+    const TCase& c = GetParam();
     FillFixture(session);
-    GetParam().change(session);
+    c.change(session);
     session.FindClashes(); // as loading does
     const QList<TCheckFinding> findings = CheckSession(session, {});
-    if (!*GetParam().code) {
+
+    TQuietHost host;
+    bool failed = false;
+    try {
+        ExportSession(session, out, {}, host);
+    } catch (const ELooplineError& e) {
+        failed = true;
+        EXPECT_TRUE(c.exportFails) << e.Message.toStdString();
+    }
+    EXPECT_EQ(failed, c.exportFails);
+    EXPECT_EQ(CheckErrorCount(findings) > 0, failed);
+
+    if (!*c.code) {
         for (const auto& f : findings)
             ADD_FAILURE() << f.Code.toStdString() << ": " << f.Text.toStdString();
         return;
     }
     ASSERT_EQ(findings.size(), 1) << (findings.isEmpty() ? "" : findings[0].Code.toStdString());
     const TCheckFinding& f = findings[0];
-    EXPECT_EQ(f.Code, QLatin1String(GetParam().code)) << f.Text.toStdString();
-    EXPECT_EQ(f.Severity, GetParam().severity);
-    if (GetParam().cueNumber) EXPECT_EQ(f.CueNumber, QLatin1String(GetParam().cueNumber));
-    EXPECT_FALSE(f.Text.isEmpty());
+    EXPECT_EQ(f.Code, QLatin1String(c.code)) << f.Text.toStdString();
+    EXPECT_EQ(f.Severity, c.severity);
+    if (c.cueNumber) {
+        EXPECT_EQ(f.CueNumber, QLatin1String(c.cueNumber));
+    }
+    EXPECT_TRUE(f.Text.contains(QString::fromUtf8(c.text))) << f.Text.toStdString();
+    if (c.aboutSession) {
+        EXPECT_EQ(f.Track, -1);
+        EXPECT_TRUE(f.Character.isEmpty());
+        return;
+    }
     // The finding's track is the session track it came from.
     ASSERT_GE(f.Track, 0);
     EXPECT_EQ(session.Tracks[f.Track].Character, f.Character);
@@ -163,7 +299,6 @@ TEST_P(TCheckCaseTest, FindsExactlyItsFinding) {
         ASSERT_GE(f.Clip, 0);
         EXPECT_EQ(session.Tracks[f.Track].Clips[f.Clip].CueNumber, f.CueNumber);
     }
-    EXPECT_EQ(CheckErrorCount(findings), f.Severity == TCheckSeverity::Error ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, TCheckCaseTest, ::testing::ValuesIn(Cases), [](const auto& info) {
@@ -225,8 +360,9 @@ TEST_F(TCheckTest, FindingsPointAtTheirTrackAndCueWhateverTheOrder) {
     Walla(session).Actor = "Crowd";
     Walla(session).Clips[0].Name = "";
     Track(session, "MR. O'NEIL").Actor = "";
-    Track(session, "JOHN").Clips[1].Name = ""; // priority 0: last in descending priority
-    Prefs().TrackSort.SetValue(ActorName);     // Crowd, JOHN's Jane Doe, then O'NEIL's ""
+    Track(session, "JOHN").Clips[1].Name = "";   // priority 0: last in descending priority
+    Track(session, "JOHN").Clips[1].TBW = false; // a line to be written may be empty
+    Prefs().TrackSort.SetValue(ActorName);       // Crowd, JOHN's Jane Doe, then O'NEIL's ""
     Prefs().CueSorting.SetValue(DescendingPriority);
     const QList<TCheckFinding> findings = CheckSession(session, {});
     ASSERT_EQ(findings.size(), 3);
@@ -273,10 +409,10 @@ TEST_F(TCheckTest, ErrorsComeFirstWithinACharacter) {
     FillFixture(session);
     TTrackData& john = Track(session, "JOHN");
     john.Actor = "";
-    john.Clips[1].EndTC = "01:01:00:00";
+    john.Clips[1].Name = QString(40000, u'x');
     const QList<TCheckFinding> findings = CheckSession(session, {});
     ASSERT_EQ(findings.size(), 2);
-    EXPECT_EQ(findings[0].Code, "end-before-start");
+    EXPECT_EQ(findings[0].Code, "text-too-long-for-workbook");
     EXPECT_EQ(findings[1].Code, "no-actor");
 }
 
@@ -363,7 +499,8 @@ TEST_F(TCheckTest, StreamerAndCountOffWarningsAgreeWithTheMidiFile) {
         TClipData c = Cue(t.Name, t.Character, start, start, "line");
         t.Clips.append(c);
     }
-    t.Clips[5].SuppCues = {"01:00:20:03"}; // its streamer holds the track over the next cue
+    // The first supplementary streamer holds the track over the next cue and the second line.
+    t.Clips[5].SuppCues = {"01:00:20:03", "01:00:20:04"};
     session.Tracks = {t};
 
     const QList<TCheckFinding> findings = CheckSession(session, {});
@@ -371,6 +508,10 @@ TEST_F(TCheckTest, StreamerAndCountOffWarningsAgreeWithTheMidiFile) {
     for (const TCheckFinding& f : findings) {
         if (f.Code == "no-streamer")
             noStreamer.insert(f.CueNumber);
+        else if (f.Code == "dropped-supplementary-streamer")
+            EXPECT_EQ(f.CueNumber + ": " + f.Text,
+                      "AN006: The MIDI file gives the supplementary line at 01:00:20:04 no streamer: the "
+                      "streamer before it is still running.");
         else if (f.Code == "no-count-off")
             noCountOff.insert(f.CueNumber);
         else
@@ -394,6 +535,10 @@ TEST_F(TCheckTest, StreamerAndCountOffWarningsAgreeWithTheMidiFile) {
         EXPECT_EQ(streamer, !noStreamer.contains(it.key())) << it.key().toStdString();
         EXPECT_EQ(countOff, !noCountOff.contains(it.key())) << it.key().toStdString();
     }
+    // The supplementary line 3 frames after AN006 has its streamer, the one 4 frames after has none.
+    const int64_t an006 = m.markers.value("AN006") - 50 * TicksPerFrame;
+    EXPECT_TRUE(streamers.contains(an006 + 3 * TicksPerFrame));
+    EXPECT_FALSE(streamers.contains(an006 + 4 * TicksPerFrame));
 }
 
 } // namespace

@@ -35,7 +35,7 @@ QString Python() {
 
 // The workbooks as xlsx_grid.py prints them, in the order given; the reader's complaint in
 // the first place when it fails.
-QStringList Grids(const QStringList& paths) {
+QStringList Grids(const QStringList& paths, bool styles = false) {
     QStringList grids;
     for (qsizetype i = 0; i < paths.size(); ++i)
         grids << "<not read>";
@@ -44,8 +44,9 @@ QStringList Grids(const QStringList& paths) {
         return grids;
     }
     QProcess p;
-    p.start(Python(),
-            QStringList{QStringLiteral(LOOPLINE_SOURCE_DIR "/tests/exporters/xlsx_grid.py")} + paths);
+    QStringList args{QStringLiteral(LOOPLINE_SOURCE_DIR "/tests/exporters/xlsx_grid.py")};
+    if (styles) args << QStringLiteral("--styles");
+    p.start(Python(), args + paths);
     p.waitForFinished(120000);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         grids[0] = "<openpyxl failed: " + QString::fromUtf8(p.readAllStandardError()) + ">";
@@ -385,7 +386,9 @@ TEST(TXlsxWorkbook, WorksheetNames) {
         {"History", "History_"},
         {"HISTORY", "HISTORY_"},
         {"History of Night", "History of Night"},
-        {"A Title Much Longer Than Excel Allows", "A Title Much Longer Than Excel "},
+        {"A Title Much Longer Than Excel Allows", "A Title Much Longer Than Excel"}, // no trailing blank
+        {QString(29, u'x') + " 'y", QString(29, u'x')},
+        {QString(40, u' '), "Sheet1"},
         {QString(30, u'x') + QString::fromUtf8("\xF0\x9F\x8E\xAC"),
          QString(30, u'x')}, // no half surrogate pair
         {QString(30, u'x') + "'y", QString(30, u'x')},
@@ -513,4 +516,28 @@ TEST_F(TExcelExportTest, TimecodeOrderAdrListRoundTripsThroughTheSpreadsheetRead
         EXPECT_EQ(b.Name, a.Name);
         EXPECT_EQ(b.Note, a.Note);
     }
+}
+
+TEST_F(TExcelExportTest, ATextRightOfANumberIsIndentedWithTheValuesKept) {
+    FillFixture(session);
+    session.Tracks[0].Clips[0].CustomReason = "Noise";
+    Export();
+    const QString list = out + Master + "ADR LIST TIMECODE ORDER.xlsx";
+    const QStringList grids = Grids({list, out + Master + "ADR SUMMARY.xlsx"}, true);
+    // The reason after the priority and the time after the TBW count; nothing else moves.
+    EXPECT_TRUE(grids[0].contains(R"("JOHN" | "JN" |  | "JN001" | "01:00:10:00" | "01:00:12:05" | )"
+                                  R"("00:00:02:05" | "Where were you.L" |  |  | 3 | "Noise" >1 |  | "Y")"))
+        << grids[0].toStdString();
+    EXPECT_TRUE(grids[0].contains(R"( | "Run-02" |  |  | 9)"
+                                  "\n"))
+        << grids[0].toStdString();
+    EXPECT_TRUE(grids[1].contains(R"("JOHN" | "JN" | "Jane Doe" | 5 | 3 | 1 | 1 | "00:15" >1)"))
+        << grids[1].toStdString();
+    EXPECT_TRUE(grids[1].contains(R"( |  |  | "Total:" | 5 | 2 | 1 | "00:25" >1)")) << grids[1].toStdString();
+    EXPECT_EQ(grids[0].count(">1"), 1);
+    EXPECT_EQ(grids[1].count(">1"), 4);
+    // The values read as the part gives them, tabs in the section heads included.
+    const QString plain = Grid(list);
+    EXPECT_TRUE(plain.contains(Merged)) << plain.toStdString();
+    EXPECT_TRUE(plain.contains(R"( | 3 | "Noise" |  | "Y")")) << plain.toStdString();
 }

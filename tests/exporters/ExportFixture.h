@@ -28,6 +28,7 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 inline TClipData Cue(const QString& track, const QString& character, const QString& start, const QString& end,
                      const QString& name) {
     TClipData c;
+    c.Unmuted = true; // as the clips of a session mostly are
     c.TrackName = track;
     c.Character = character;
     c.StartTC = start;

@@ -3,6 +3,7 @@
 #include "LooplineError.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 QStringList CueNumbers(const TExportTrack& t) {
@@ -183,4 +184,92 @@ TEST_F(TExportTest, CueAndTrackSortingApply) {
     EXPECT_EQ(CueNumbers(session.ExportTracks[2]), (QStringList{"JN003", "JN001", "JN002"}));
     EXPECT_EQ(CueNumbers(session.ExportTimeline[0]),
               (QStringList{"JN003", "JN001", "ON5 A", "001", "JN002"}));
+}
+
+// ---- report names that would be too long ----
+
+namespace {
+bool ValidUtf16(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (s[i].isSurrogate())
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(ReportNames, LongVariablePartsAreCutAtCharacterBoundariesWithAHash) {
+    const QString e = QString::fromUtf8("\xC3\xA9");            // é: 2 bytes, 3 decomposed
+    const QString eAccent = QString::fromUtf8("e\xCC\x81");     // e + combining acute
+    const QString kanji = QString::fromUtf8("\xE6\x9D\xB1");    // 3 bytes
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // 4 bytes, a surrogate pair
+    struct TCase {
+        const char* name;
+        QString title, character;
+        qsizetype room;
+        bool cut;
+    };
+    const TCase cases[] = {
+        {"short names stay as they are", "Night Run", "JOHN", 16, false},
+        {"exactly at the limit", QString(248 - 16 - 7, u'T'), "JOHN", 16, false},
+        {"one byte over", QString(248 - 16 - 6, u'T'), "JOHN", 16, true},
+        {"a long title", QString(230, u'T'), "JOHN", 40, true},
+        {"a long character", "Night Run", QString(300, u'c'), 16, true},
+        {"accents counted decomposed", e.repeated(90), "JOHN", 0, true}, // 180 bytes, 270 decomposed
+        {"combining marks stay with their letter", eAccent.repeated(100), "JOHN", 16, true},
+        {"Japanese", "Night Run", kanji.repeated(100), 16, true},
+        {"surrogate pairs stay whole", face.repeated(70), "JOHN", 16, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TNamePart> parts{
+            {c.title, true, "title"}, {" (", false}, {c.character, true, "character name"}, {")", false}};
+        const TFittedName f = FitReportName(parts, c.room);
+        const QString whole = c.title + " (" + c.character + ")";
+        EXPECT_LE(ReportNameBytes(f.Name) + c.room, MaxReportNameBytes) << f.Name.toStdString();
+        EXPECT_TRUE(ValidUtf16(f.Name));
+        EXPECT_EQ(f.Name, FitReportName(parts, c.room).Name); // stable
+        if (!c.cut) {
+            EXPECT_EQ(f.Name, whole);
+            EXPECT_TRUE(f.CutParts.isEmpty());
+            continue;
+        }
+        ASSERT_FALSE(f.CutParts.isEmpty());
+        // The fixed parts stay, the hash ends the name, and the kept text is a start of the part.
+        EXPECT_TRUE(f.Name.contains(" (")) << f.Name.toStdString();
+        const qsizetype tilde = f.Name.lastIndexOf(u'~');
+        ASSERT_EQ(tilde, f.Name.size() - 9) << f.Name.toStdString();
+        EXPECT_TRUE(f.Name.mid(tilde + 1).contains(QRegularExpression("^[0-9a-f]{8}$")));
+        const QString keptTitle = f.Name.left(f.Name.indexOf(" ("));
+        EXPECT_TRUE(c.title.startsWith(keptTitle));
+        // No combining mark is left without its letter.
+        EXPECT_FALSE(keptTitle.endsWith(u'e') && c.title == eAccent.repeated(100));
+        // Nearly the whole budget is used.
+        EXPECT_GT(ReportNameBytes(f.Name) + c.room, MaxReportNameBytes - 8) << f.Name.toStdString();
+    }
+}
+
+TEST(ReportNames, TheLongestPartIsCutFirstAndTwoLongNamesStayApart) {
+    const QString longCharacter = QString(300, u'c');
+    auto fit = [](const QString& title, const QString& character) {
+        return FitReportName({{title, true, "title"}, {" ", false}, {character, true, "character name"}}, 16);
+    };
+    // A short title is kept whole beside a long character, and the finding names the character.
+    const TFittedName a = fit("Night Run", longCharacter + "A");
+    EXPECT_TRUE(a.Name.startsWith("Night Run ccc"));
+    ASSERT_EQ(a.CutParts.size(), 1);
+    EXPECT_STREQ(a.CutParts[0].What, "character name");
+    EXPECT_EQ(a.CutParts[0].Bytes, 301);
+    // Two names that differ only past the cut get different hashes.
+    const TFittedName b = fit("Night Run", longCharacter + "B");
+    EXPECT_EQ(a.Name.left(a.Name.size() - 8), b.Name.left(b.Name.size() - 8));
+    EXPECT_NE(a.Name, b.Name);
+    // Both long: both cut to about the same length.
+    const TFittedName both = fit(QString(200, u't'), QString(200, u'c'));
+    ASSERT_EQ(both.CutParts.size(), 2);
+    EXPECT_LE(std::abs(both.Name.count(u't') - both.Name.count(u'c')), 1);
+    // Characters a file name cannot hold are cleaned before the count, as the export writes them.
+    EXPECT_EQ(fit("A/B", QString("Bob\aBell")).Name, "A_B Bob_Bell");
 }

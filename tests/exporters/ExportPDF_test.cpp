@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -148,6 +149,23 @@ QRgb InkColour(const QString& pdf, const TWord& w) {
     if (d <= 60) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << QColor(actual).name().toStdString() << " is not " << QColor(expected).name().toStdString();
+}
+
+// The inked part of a word's line: below most of the ascender room, above most of the descent.
+double InkTop(const TWord& w) {
+    return w.Y0 + 0.2 * (w.Y1 - w.Y0);
+}
+double InkBottom(const TWord& w) {
+    return w.Y1 - 0.12 * (w.Y1 - w.Y0);
+}
+
+// Two words that do not touch: at least a point of paper between their inked boxes.
+::testing::AssertionResult Apart(const TWord& a, const TWord& b) {
+    if (a.X1 + 1 <= b.X0 || b.X1 + 1 <= a.X0 || InkBottom(a) + 1 <= InkTop(b) ||
+        InkBottom(b) + 1 <= InkTop(a))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << '"' << a.Text.toStdString() << "\" touches \"" << b.Text.toStdString() << '"';
 }
 
 constexpr QRgb DarkBlue = qRgb(0, 0, 0x8B), Brown = qRgb(0xA5, 0x2A, 0x2A), Red = qRgb(255, 0, 0),
@@ -377,7 +395,7 @@ TEST_F(TPDFTest, TimesAndAddTbwLabelsHaveTheirColours) {
         if (c.showOut) {
             const TWord end = text.One("01:00:12:05");
             EXPECT_NEAR(end.X0, L, 1);
-            EXPECT_NEAR(end.Y0, DetailedTop + 26, 1);
+            EXPECT_NEAR(end.Y0, DetailedTop + 28, 1);
             EXPECT_TRUE(Near(InkColour(path, end), Brown));
         } else {
             EXPECT_TRUE(text.Find("01:00:12:05").isEmpty());
@@ -390,8 +408,11 @@ TEST_F(TPDFTest, TimesAndAddTbwLabelsHaveTheirColours) {
             const TWord label = text.One(c.label);
             EXPECT_TRUE(Near(InkColour(path, label), c.colour));
             EXPECT_NEAR(label.Size(), 14, 0.2);
-            // Clear of the times it would cover at its own place.
-            EXPECT_GE(label.Y0 + 0.2 * (label.Y1 - label.Y0), start.Y1 - 0.25 * (start.Y1 - start.Y0));
+            // Clear of the times it would cover at its own place: beside them or under them.
+            EXPECT_TRUE(Apart(label, start));
+            if (c.showOut) {
+                EXPECT_TRUE(Apart(label, text.One("01:00:12:05")));
+            }
             EXPECT_LE(label.X1, L + 130);
         }
     }
@@ -713,4 +734,249 @@ TEST_F(TPDFTest, TwoExportRunsWithSourceDateEpochWriteIdenticalPdfs) {
     }
     EXPECT_GT(sums[0].size(), 30);
     EXPECT_EQ(sums[0], sums[1]);
+}
+
+namespace {
+// stem0, stem1, ... for a note of words.
+QStringList NumberedWords(const QString& stem, int count) {
+    QStringList words;
+    for (int i = 0; i < count; ++i)
+        words << stem + QString::number(i);
+    return words;
+}
+} // namespace
+
+TEST_F(TPDFTest, ALongSessionNoteWrapsAndTheHeaderGrows) {
+    Prepare();
+    const QStringList words = NumberedWords("note", 45);
+    session.Info.Note = words.join(' ');
+    struct TCase {
+        TSheetKind kind;
+        bool a4;
+        double right;
+    };
+    for (const TCase& c : {TCase{skDetailed, false, R}, TCase{skDetailed, true, 595 - 15},
+                           TCase{skEngineer, false, 792 - 15}, TCase{skTimeline, true, 595 - 15}}) {
+        SCOPED_TRACE(QString("layout %1, A4 %2").arg(int(c.kind)).arg(c.a4).toStdString());
+        Prefs().PDFPaperSize.SetValue(c.a4 ? 1 : 0);
+        const QList<TExportTrack>& list =
+            c.kind == skTimeline ? session.ExportTimeline : session.ExportTracks;
+        QString path;
+        const TPdfText text(
+            Save(tmp.path(), "note.pdf",
+                 TPDFExport(session).RenderCueSheets(c.kind == skEngineer, list, 0, 0, c.kind)));
+        // Every word of the note is there once, inside the page's right edge, in reading order.
+        const TWord label = text.One("Note:", 1);
+        double lastY = label.Y0, lastX = label.X1;
+        int lines = 1;
+        for (const QString& w : words) {
+            const TWord word = text.One(w, 1);
+            EXPECT_LE(word.X1, c.right + 0.5) << w.toStdString();
+            EXPECT_GE(word.X0, label.X0 - 0.5) << w.toStdString();
+            if (word.Y0 > lastY + 1) {
+                EXPECT_NEAR(word.Y0 - lastY, 12 * LineFactor, 0.5) << w.toStdString();
+                ++lines;
+            } else {
+                EXPECT_GT(word.X0, lastX) << w.toStdString();
+            }
+            lastY = word.Y0, lastX = word.X1;
+        }
+        EXPECT_GE(lines, 2);
+        EXPECT_FALSE(text.PageText(1).contains(QChar(0x2026))) << "nothing is cut";
+        // The column titles and the rows start under the note's last line.
+        const TWord titles = text.One("Cue", 1);
+        EXPECT_GT(titles.Y0, lastY + 12 * LineFactor);
+        EXPECT_NEAR(text.One("Text", 1).Y0, titles.Y0, 0.5);
+        const TWord first = text.Find(c.kind == skTimeline ? "JN003" : "JN001", 1).value(0);
+        EXPECT_GT(first.Y0, titles.Y1);
+        EXPECT_NEAR(first.Y0, titles.Y0 + 2 + 4 + 15 - 2, 1); // header bottom + 15 - 2
+    }
+}
+
+// A note that would make the header taller than the page (which then could hold no cue, and
+// whose pagination ran out of memory) keeps half the page for the cues.
+TEST_F(TPDFTest, ASessionNoteTallerThanHalfThePageIsCutWithAnEllipsis) {
+    Prepare();
+    session.Info.Note = NumberedWords("w", 2000).join(' ');
+    const TPdfText text(
+        Save(tmp.path(), "note.pdf",
+             TPDFExport(session).RenderCueSheets(false, session.ExportTracks, 0, 0, skDetailed)));
+    ASSERT_EQ(text.Pages.size(), 1);
+    const TWord first = text.One("JN001", 1);
+    EXPECT_GE(first.Y0, text.One("w0", 1).Y0 + 200); // the note took many lines,
+    // and the note grew the header by at most half the page: the cues start above two thirds of it.
+    EXPECT_LE(first.Y0, text.Pages[0].height() * 2 / 3);
+    EXPECT_TRUE(text.PageText(1).contains(QChar(0x2026)));
+    EXPECT_TRUE(text.Find("w1999", 1).isEmpty());
+}
+
+// The pixels of the page at 144 dpi.
+QImage Render(const QString& pdf, int page) {
+    QTemporaryFile png(QDir::tempPath() + "/pageXXXXXX");
+    EXPECT_TRUE(png.open());
+    const QString base = png.fileName();
+    RunTool("pdftoppm", {"-png", "-r", "144", "-f", QString::number(page), "-l", QString::number(page),
+                         "-singlefile", pdf, base});
+    const QImage image(base + ".png");
+    QFile::remove(base + ".png");
+    return image;
+}
+
+TEST_F(TPDFTest, TheLastLinesOfARowKeepTheirDescendersClearOfTheNextRow) {
+    struct TCase {
+        const char* name;
+        TSheetKind kind;
+        bool scene; // else only the note line is under the script
+    };
+    for (const TCase& c :
+         {TCase{"detailed, scene", skDetailed, true}, TCase{"detailed, note", skDetailed, false},
+          TCase{"engineer, scene", skEngineer, true}, TCase{"timecode list, scene", skTimeline, true},
+          TCase{"timecode list, note", skTimeline, false}}) {
+        SCOPED_TRACE(c.name);
+        TClipData a = Numbered("JN1", "01:00:10:00", "Hello");
+        if (c.scene)
+            a.SceneDescription = "gypsy jig, quay pgqy gypsy jig";
+        else
+            a.Note = "gypsy jig, quay pgqy gypsy jig";
+        a.Scene = "12";
+        TClipData b = Numbered("JN2", "01:00:20:00", "Again");
+        b.Character.clear(); // drawn across the rule in the timecode list
+        QString path;
+        const TPdfText text = Sheet({a, b}, c.kind, &path);
+        const TWord last = text.Find("pgqy").value(0);
+        const TWord next = text.One("JN2");
+        // The next row's rule is 2 points under its number's top, and the number is drawn there.
+        const double rule = next.Y0 + 2;
+        EXPECT_LE(last.Y1, rule - 1.5) << "the descenders end above the rule";
+        EXPECT_TRUE(Apart(last, next));
+        // No black ink on the rule's line across the script column: the rule runs under the text.
+        const QImage page = Render(path, 1);
+        const double scriptLeft = L + 130, scriptRight = c.kind == skEngineer ? 792 - 15 - 160 : R;
+        int inked = 0;
+        for (int y = int(rule * 2) - 2; y <= int(rule * 2) + 2; ++y)
+            for (int x = int(scriptLeft * 2); x < int(scriptRight * 2); ++x)
+                inked += qGray(page.pixel(x, y)) < 90;
+        EXPECT_EQ(inked, 0);
+    }
+}
+
+TEST_F(TPDFTest, TheLeftColumnKeepsItsTextsApartAtTheLargestScript) {
+    Prefs().PDFFontSize.SetValue(2);
+    struct TCase {
+        bool showOut, add, tbw;
+        int priority;
+    };
+    const TCase cases[] = {{true, true, true, 7},
+                           {true, false, true, 3},
+                           {false, true, true, 7},
+                           {false, true, false, 9},
+                           {true, false, false, 0}};
+    for (TSheetKind kind : {skDetailed, skEngineer, skTimeline, skActor}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(QString("layout %1, out %2, add %3, tbw %4, priority %5")
+                             .arg(int(kind))
+                             .arg(c.showOut)
+                             .arg(c.add)
+                             .arg(c.tbw)
+                             .arg(c.priority)
+                             .toStdString());
+            Prefs().ShowOutTC.SetValue(c.showOut);
+            TClipData cue = Numbered("JN1", "01:00:10:00", "Where were you");
+            cue.EndTC = "01:00:12:05";
+            cue.Add = c.add;
+            cue.TBW = c.tbw;
+            cue.Priority = c.priority;
+            cue.Scene = "12A";
+            cue.Reasons[1] = cue.Reasons[4] = true;
+            cue.ReasonText = "Clarity, Script Change";
+            TClipData next = Numbered("JN2", "01:00:20:00", "Again");
+            const TPdfText text = Sheet({cue, next}, kind);
+            const TWord number = text.One("JN1"), nextNumber = text.One("JN2");
+            QList<TWord> column;
+            for (const TWord& w : text.Words)
+                if (w.X0 < L + 126 && w.Y0 >= number.Y0 && w.Y0 < nextNumber.Y0) column.append(w);
+            ASSERT_GE(column.size(), 2);
+            for (int i = 0; i < column.size(); ++i) {
+                EXPECT_LE(column[i].X1, L + 126.5) << column[i].Text.toStdString();
+                for (int j = i + 1; j < column.size(); ++j)
+                    if (column[i].Y0 != column[j].Y0 || column[i].X1 + 6 > column[j].X0) {
+                        EXPECT_TRUE(Apart(column[i], column[j]));
+                    }
+                EXPECT_LE(InkBottom(column[i]) + 1, nextNumber.Y0 + 2) << column[i].Text.toStdString();
+            }
+            const TWord start = text.One("01:00:10:00");
+            if (c.showOut) {
+                EXPECT_GE(text.One("01:00:12:05").Y0 - start.Y0, 15 - 0.5);
+            }
+            const char* label = c.add && c.tbw ? "ADD/TBW" : c.tbw ? "TBW" : c.add ? "ADD" : nullptr;
+            if (label) {
+                EXPECT_EQ(text.Find(label).size(), 1);
+            }
+        }
+    }
+}
+
+TEST_F(TPDFTest, ALongCueNumberBreaksBetweenNameAndNumber) {
+    struct TCase {
+        const char* number;
+        const char* name; // the lines above the number part, joined
+        const char* counter;
+    };
+    const TCase cases[] = {
+        {"Dialogue Guide001", "Dialogue Guide", "001"},
+        {"Dialogue Guide012A", "Dialogue Guide", "012A"},
+        {"Dialogue Guide003x2", "Dialogue Guide", "003x2"},
+        {"Production Dialogue 2 Guide Track 0047", "Production Dialogue 2 Guide Track", "0047"},
+        {"JN001", "", "JN001"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.number);
+        const TPdfText text = Sheet({Numbered(c.number, "01:00:10:00", "Hello")}, skDetailed);
+        QMap<double, QStringList> lines;
+        for (const TWord& w : text.Words)
+            if (w.X1 < L + 124 && w.Y0 > DetailedTop - 4 && w.Y0 < DetailedTop + 60 &&
+                !w.Text.startsWith("01:"))
+                lines[std::round(w.Y0)] << w.Text;
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last(), QStringList{c.counter});
+        QStringList above;
+        for (auto it = lines.begin(); it != std::prev(lines.end()); ++it)
+            above << *it;
+        EXPECT_EQ(above.join(' '), c.name);
+        // The start time keeps clear of the number, under it.
+        EXPECT_GT(text.One("01:00:10:00").Y0, lines.lastKey() + 10);
+    }
+}
+
+TEST_F(TPDFTest, WrittenPdfsAreValidAndEmbedSubsetFontsWithUnicodeMaps) {
+    Prepare();
+    QImage logo(40, 20, QImage::Format_ARGB32);
+    logo.fill(QColor(0, 0, 255, 128)); // with an alpha mask
+    const QString image = tmp.path() + "/logo.png";
+    ASSERT_TRUE(logo.save(image));
+    Prefs().BrandingImage.SetValue(image);
+    TPDFExport pdf(session);
+    const QString sheet =
+        Save(tmp.path(), "sheet.pdf", pdf.RenderCueSheets(false, session.ExportTracks, 0, 2, skDetailed));
+    const QString summary = Save(tmp.path(), "summary.pdf", pdf.RenderSummary());
+    for (const QString& path : {sheet, summary}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess check;
+        check.start("qpdf", {"--check", path});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        // Every font: a TrueType subset, embedded, with a map back to Unicode.
+        const QStringList fonts = RunTool("pdffonts", {path}).split('\n', Qt::SkipEmptyParts).mid(2);
+        ASSERT_GE(fonts.size(), 2);
+        for (const QString& line : fonts) {
+            EXPECT_TRUE(QRegularExpression(
+                            "^[A-Z]{6}\\+LiberationSans(-Bold)? +CID TrueType +Identity-H +yes yes yes ")
+                            .match(line)
+                            .hasMatch())
+                << line.toStdString();
+        }
+        const QString info = RunTool("pdfinfo", {path});
+        EXPECT_TRUE(info.contains(QRegularExpression("Creator: +Loopline:"))) << info.toStdString();
+    }
+    EXPECT_EQ(RunTool("pdfimages", {"-list", summary}).count("smask"), 1);
 }

@@ -280,3 +280,55 @@ TEST_F(TExportTest, ReportThatCannotBeWrittenSaysWhy) {
     EXPECT_TRUE(FilesBelow(out).isEmpty());
 }
 #endif
+
+TEST_F(TExportTest, ANameTooLongForTheFileSystemIsShortenedInEveryPathOfTheExport) {
+    FillFixture(session);
+    session.Info.SessionName = QString(300, u's');
+    session.Info.Title = QString(230, u'T');
+    // Two characters alike in their first 300 characters, and one of 228 bytes.
+    session.Tracks[2].Character = QString(300, u'c') + "1";
+    session.Tracks[1].Character = QString(300, u'c') + "2";
+    session.Tracks[0].Character = QString(114, QChar(0xE9)); // é
+    Prefs().ExportTrackEDLFile.SetValue(true);
+    TRecordingHost host;
+    const QString e = ExportSession(session, out, {}, host);
+    for (const QString& path : FilesBelow(out))
+        for (const QString& name : path.split(u'/'))
+            EXPECT_LE(ReportNameBytes(name), MaxReportNameBytes) << name.toStdString();
+    // Every character got its own files, in its own grouped folder, named alike.
+    const QStringList text = QDir(e + "/TEXT").entryList(QDir::Files);
+    EXPECT_EQ(text.size(), 3) << text.join("\n").toStdString();
+    const QStringList grouped =
+        QDir(e + "/GROUPED BY CHARACTER").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(grouped.size(), 3);
+    for (const QString& g : grouped)
+        for (const QString& file : QDir(e + "/GROUPED BY CHARACTER/" + g).entryList(QDir::Files))
+            EXPECT_TRUE(file.startsWith(g + " ")) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(e + "/" + ReportPrefix(session).Name + ".zip").isFile());
+    EXPECT_TRUE(QFileInfo(e + "/" + ReportPrefix(session).Name + " SESSION BACKUP.json").isFile());
+}
+
+TEST_F(TExportTest, TwoCharactersWhoseReportsWouldOverwriteEachOtherStopTheRunBeforeAnyWrite) {
+    FillFixture(session);
+    session.Tracks[2].Actor = "bob roe";
+    session.Tracks[2].Character = "MR. O?neil"; // cleans to the name of O'NEIL's reports, but for case
+    TRecordingHost host;
+    try {
+        ExportSession(session, out, {}, host);
+        ADD_FAILURE() << "the run went ahead";
+    } catch (const ELooplineError& e) {
+        EXPECT_TRUE(
+            e.Message.startsWith("Cannot export: The reports of MR. O?neil (bob roe) and of MR. O'NEIL "
+                                 "(Bob Roe) get the same file name"))
+            << e.Message.toStdString();
+    }
+    EXPECT_EQ(host.Lines, QStringList({"<begin>", "<end failed>"}));
+    EXPECT_TRUE(FilesBelow(out).isEmpty()) << FilesBelow(out).join("\n").toStdString();
+
+    // Without a file named after a character, nothing is overwritten: the run goes ahead.
+    for (auto* item :
+         {&Prefs().ExportADRTextFiles, &Prefs().ExportMIDIFiles, &Prefs().ExportActorPDF,
+          &Prefs().ExportDetailedPDF, &Prefs().ExportEngineerPDF, &Prefs().ExportIndividualExcelADR})
+        item->SetValue(false);
+    EXPECT_NO_THROW(ExportSession(session, out, {}, host));
+}

@@ -5,6 +5,7 @@ follows a line "== PATH".
 Output: the sheet names; column widths and row heights turned back into pixels; each image
 with its anchor corners (cell +x+y in pixels) and size; then one line per row from row 1 to the last, its cells joined by " | ": a text as a
 JSON string, a number bare, an empty cell as nothing; a font size other than 11 follows as @N.
+With --styles first, a cell's indent follows too, as >N.
 """
 import json
 import re
@@ -17,6 +18,12 @@ from openpyxl.utils import get_column_letter
 
 def number(v):
     return str(int(v)) if float(v).is_integer() else repr(v)
+
+
+def look(c):
+    if c.alignment is not None and c.alignment.indent:
+        return " >%d" % c.alignment.indent
+    return ""
 
 
 def cell_text(c):
@@ -53,7 +60,7 @@ def images(path):
     return out
 
 
-def grid(path):
+def grid(path, styles=False):
     book = openpyxl.load_workbook(path)
     lines = ["sheets: " + json.dumps(book.sheetnames, ensure_ascii=False)]
     ws = book.worksheets[0]
@@ -68,7 +75,7 @@ def grid(path):
     lines.append("heights: " + " ".join(heights))
     lines += images(path)
     for row in ws.iter_rows(min_row=1, max_row=ws.max_row):
-        cells = [cell_text(c) for c in row]
+        cells = [cell_text(c) + (look(c) if styles else "") for c in row]
         while cells and cells[-1] == "":
             cells.pop()
         lines.append(" | ".join(cells))
@@ -78,5 +85,7 @@ def grid(path):
 
 
 if __name__ == "__main__":
-    for arg in sys.argv[1:]:
-        sys.stdout.write("== %s\n%s" % (arg, grid(arg)))
+    args = sys.argv[1:]
+    styles = bool(args) and args[0] == "--styles"
+    for arg in args[styles:]:
+        sys.stdout.write("== %s\n%s" % (arg, grid(arg, styles)))

@@ -652,6 +652,22 @@ TEST_F(BackupTest, ReasonsAndSupplementaryCues) {
     }
 }
 
+// The tags the markup did not read left the clip's name on loading: the backup keeps them for
+// the checker of the reopened session.
+TEST_F(BackupTest, TagsNotReadSurviveTheBackup) {
+    const QByteArray doc = R"({"Session Info": {"Frame Rate": 25}, "Tracks": [{"Clips": [
+        {"Name": "Line  ", "Unread Tags": ["TWB", "Sup", 7, "P2 "]}, {"Name": "Clean"}]}]})";
+    ASSERT_EQ(Restore(doc), 1);
+    EXPECT_EQ(session.Tracks[0].Clips[0].UnreadTags, QStringList({"TWB", "Sup", "P2 "}));
+    EXPECT_TRUE(session.Tracks[0].Clips[1].UnreadTags.isEmpty());
+    const QByteArray text = JSONBackupText(session);
+    EXPECT_EQ(text.count("\"Unread Tags\""), 1) << text.toStdString();
+    TPTSessionData again;
+    ASSERT_EQ(RestoreJSONBackupData(again, text, "again.json"), 1);
+    EXPECT_EQ(again.Tracks[0].Clips[0].UnreadTags, session.Tracks[0].Clips[0].UnreadTags);
+    EXPECT_EQ(JSONBackupText(again), text);
+}
+
 TEST_F(BackupTest, RestoredWithSessionInfoAndLoadedWithATrack) {
     struct TCase {
         const char* doc;
@@ -835,7 +851,8 @@ void StripNewMembers(nlohmann::ordered_json& doc, const nlohmann::ordered_json& 
                                              "Format Error",
                                              "SUP",
                                              "AP",
-                                             "Problem Track"};
+                                             "Problem Track",
+                                             "Unread Tags"};
     if (doc.is_object() && older.is_object()) {
         for (auto it = doc.begin(); it != doc.end();) {
             if (older.contains(it.key())) {

@@ -199,6 +199,30 @@ TEST(ClipMarkup, ManyTagsInOneName) {
     EXPECT_FALSE(c.Unbalanced);
 }
 
+// Tags the markup does not read are kept, for the checker to point at, and change nothing else.
+TEST(ClipMarkup, TagsNotReadAreKeptInOrder) {
+    const struct {
+        const char* name;
+        QStringList unread;
+    } rows[] = {
+        {"Line [TBW] [ADD] [x] [sup] [AP] [app] [P2] [T 3] [R4] [R-noise] [S12] [C5] [Fred]", {}},
+        {"Line [TWB] [Sup]", {"TWB", "Sup"}}, // a typo, and a keyword in mixed case read as a scene
+        {"Line [Tbw] [Add] [aPP]", {"Tbw", "Add", "aPP"}},
+        {"Line [P2 ] [Pri] [T] [Tx]", {"P2 ", "Pri", "T", "Tx"}}, // numbers that do not read
+        {"Line [R21] [R0] [R2x]", {"R21", "R0", "R2x"}},
+        {"Line [] [A] [Q7] [Note]", {"", "A", "Q7", "Note"}},
+        {"Line [P0] [T-1] [R20]", {}}, // numbers that read, whatever their value
+    };
+    for (const auto& r : rows) {
+        TClipData c;
+        c.Name = r.name;
+        ParseClipMarkup(c);
+        EXPECT_EQ(c.UnreadTags, r.unread) << r.name;
+        // Every tag leaves the name, read or not.
+        EXPECT_EQ(c.Name, "Line" + QString(QString(r.name).count(u'['), u' ')) << r.name;
+    }
+}
+
 struct TTrackExpect {
     QString Name{}, Tag{}, Actor{}, Character{}, DupBaseName{};
     int16_t CueSeed = 0;

@@ -445,10 +445,13 @@ TEST_F(Keyboard, ReturnOnACheckFindingShowsItsCueInFront) {
     ASSERT_FALSE(windows.Cues->isVisible());
     QAbstractItemView* list = form->findinglist;
     list->setFocus();
-    // The first finding is a cue's (end before start).
+    // The first row is the code of an error of a cue (end before start); Down goes to its finding.
     ASSERT_EQ(list->currentIndex().row(), 0);
+    ASSERT_FALSE(list->currentIndex().parent().isValid());
+    Press(Qt::Key_Down);
     const auto& findings = *static_cast<TCheckFindingsModel*>(list->model());
-    const TCheckFinding first = findings.Finding(0);
+    ASSERT_NE(findings.Finding(list->currentIndex()), nullptr);
+    const TCheckFinding first = *findings.Finding(list->currentIndex());
     ASSERT_GE(first.Clip, 0);
     Press(Qt::Key_Return);
     EXPECT_TRUE(form->isVisible()); // Return opened the cue; it did not close the window

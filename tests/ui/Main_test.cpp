@@ -1,5 +1,6 @@
 // The main window driven as a user drives it: grid, commands, status line, closing.
 #include "BkpRestoreJSON.h"
+#include "EditHistory.h"
 #include "FormErrors.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
@@ -305,18 +306,38 @@ TEST_F(TMainFormTest, TotalsFollowTheSelectionAndTheDefaultMinutes) {
     EXPECT_EQ(Main().etatotallabel->text(), QString("00:04"));
 }
 
-TEST_F(TMainFormTest, ProductionEditsReachTheSessionWithoutMarkingIt) {
+// Mended: typed production fields are edits; closing must not drop them without the question.
+TEST_F(TMainFormTest, ProductionEditsReachTheSessionAndMarkItUntilSaved) {
     Main().OpenSessionFile(ExampleSession);
+    ASSERT_FALSE(Session().Modified);
     Main().directoredit->clear();
     QTest::keyClicks(Main().directoredit, "Ann Lee");
     EXPECT_EQ(Session().Info.Director, QString("Ann Lee"));
     EXPECT_EQ(Session().Info.Title, QString("The Last Ferry"));
-    EXPECT_FALSE(Session().Modified);
-    EXPECT_FALSE(Main().editedlabel->isVisible());
+    EXPECT_TRUE(Session().Modified);
+    EXPECT_TRUE(Main().editedlabel->isVisible());
     QTest::keyClicks(Main().supervisoredit, " Jr");
     QTest::mouseClick(Main().StoreSupervisor, Qt::LeftButton);
     EXPECT_EQ(Prefs().DefaultSupervisor.Value(), Session().Info.Supervisor);
     EXPECT_TRUE(Prefs().DefaultSupervisor.Value().endsWith(" Jr"));
+
+    // Undoing an unrelated edit back to the opened state keeps the typed text unsaved.
+    data->History->SetTrackActor(1, "Someone Else");
+    data->History->Stack().undo();
+    EXPECT_TRUE(Session().Modified);
+
+    // A written backup saves it; the next unrelated undo does not mark it again.
+    backupAnswer = tmp.filePath("typed.json");
+    QTest::mouseClick(Main().BackupButton, Qt::LeftButton);
+    EXPECT_FALSE(Session().Modified);
+    data->History->SetTrackActor(1, "Someone Else");
+    data->History->Stack().undo();
+    EXPECT_FALSE(Session().Modified);
+    EXPECT_FALSE(Main().editedlabel->isVisible());
+
+    // Filling the fields on an open is not an edit.
+    Main().OpenSessionFile(CleanSession);
+    EXPECT_FALSE(Session().Modified);
 }
 
 TEST_F(TMainFormTest, ScenesWindowFollowsEveryOpen) {
