@@ -12,8 +12,10 @@ inline QString SyntheticTC(int frames) {
 }
 
 // About tracks * clipsPerTrack clip rows; every fifth track gets a ".dup1" track with
-// one alternate per ten cues and one [SUP] cue per twenty.
-inline QByteArray SyntheticSessionText(int tracks, int clipsPerTrack, int scenes = 200) {
+// one alternate per ten cues and one [SUP] cue per twenty. With changeEvery above 0 it is a later
+// version of the same session: one cue in changeEvery of each track re-worded, moved by 12 frames,
+// removed, or followed by a new line, in turn.
+inline QByteArray SyntheticSessionText(int tracks, int clipsPerTrack, int scenes = 200, int changeEvery = 0) {
     const int start = 10 * 3600 * 25;
     const int step = 3 * 25; // one cue every three seconds
     const int span = clipsPerTrack * step;
@@ -60,7 +62,17 @@ inline QByteArray SyntheticSessionText(int tracks, int clipsPerTrack, int scenes
         header(name);
         for (int c = 0; c < clipsPerTrack; ++c) {
             const int s = start + c * step;
-            row(c + 1, QString("Line %1 of the scene %2").arg(c + 1).arg(tags[(c + t) % 7]), s, s + 2 * 25);
+            const QString text = QString("Line %1 of the scene %2").arg(c + 1).arg(tags[(c + t) % 7]);
+            const int change =
+                changeEvery > 0 && c % changeEvery == changeEvery / 2 ? (c / changeEvery + t) % 4 : -1;
+            if (change == 0)
+                row(c + 1, QString("Line %1 of this scene %2").arg(c + 1).arg(tags[(c + t) % 7]), s,
+                    s + 2 * 25);
+            else if (change == 1)
+                row(c + 1, text, s + 12, s + 12 + 2 * 25);
+            else if (change != 2)
+                row(c + 1, text, s, s + 2 * 25);
+            if (change == 3) row(c + 1, QString("A new line after line %1").arg(c + 1), s + 55, s + 70);
         }
         line("");
         if (t % 5 == 0) {

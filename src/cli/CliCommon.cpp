@@ -1,12 +1,16 @@
 #include "CliCommon.h"
 
 #include "BkpRestoreJSON.h"
+#include "ChangeReport.h"
 #include "CliSpreadsheet.h"
+#include "Conform.h"
 #include "LoadFile.h"
+#include "LoadVersion.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "StringUtils.h"
 
+#include <QFileInfo>
 #include <cstdio>
 
 void PrintError(const QString& message) {
@@ -20,7 +24,7 @@ void PrintOut(const QString& text) {
 }
 
 TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions,
-                             const QStringList& flagOptions) {
+                             const QStringList& flagOptions, int files) {
     TCliOptions o;
     if (args.isEmpty()) throw EUsage{"no command given"};
     o.Command = args[0];
@@ -28,8 +32,8 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
         QString a = args[i];
         if (!a.startsWith(u"--") || a == u"--") {
             if (a == u"--" && i + 1 < args.size()) a = args[++i];
-            if (!o.File.isEmpty()) throw EUsage{QString("unexpected argument \"%1\"").arg(a)};
-            o.File = a;
+            if (o.Files.size() >= files) throw EUsage{QString("unexpected argument \"%1\"").arg(a)};
+            o.Files.append(a);
             continue;
         }
         QString name = a.mid(2);
@@ -65,7 +69,10 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
         else
             o.Extra[name] = value;
     }
-    if (o.File.isEmpty()) throw EUsage{QString("%1 needs a FILE").arg(o.Command)};
+    if (o.Files.size() < files)
+        throw EUsage{files == 1 ? QString("%1 needs a FILE").arg(o.Command)
+                                : QString("%1 needs %2 files").arg(o.Command).arg(files)};
+    o.File = o.Files.first();
     return o;
 }
 
@@ -130,6 +137,27 @@ void ApplySelection(TPTSessionData& session, const QString& select) {
 }
 } // namespace
 
+namespace {
+// The status of a load that did not succeed, after printing why; ExitDone for a load that did.
+int LoadFailure(uint8_t result, const QString& path, const QString& reason) {
+    switch (result) {
+    case 1:
+        return ExitDone;
+    case 0:
+        PrintError(QString("\"%1\": loading was cancelled").arg(path));
+        return ExitCancelled;
+    case 3:
+        PrintError(QString("\"%1\": unknown input format \"%2\" (this program reads %3 and .json)")
+                       .arg(path, FileExtension(path), ReadableExtensions().join(", ")));
+        return ExitUnknownFormat;
+    default:
+        PrintError(QString("\"%1\": the file could not be read as a session%2")
+                       .arg(path, reason.isEmpty() ? QString() : ": " + reason));
+        return ExitUnreadable;
+    }
+}
+} // namespace
+
 uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& exitStatus) {
     const TPrefs& prefs = Prefs();
     for (int n = 1; n <= ReasonCount; ++n)
@@ -154,26 +182,37 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
         exitStatus = ExitUnreadable;
         return 2;
     }
-    switch (result) {
-    case 1:
-        break;
-    case 0:
-        PrintError(QString("\"%1\": loading was cancelled").arg(path));
-        exitStatus = ExitCancelled;
-        return result;
-    case 3:
-        PrintError(QString("\"%1\": unknown input format \"%2\" (this program reads %3 and .json)")
-                       .arg(path, ext, ReadableExtensions().join(", ")));
-        exitStatus = ExitUnknownFormat;
-        return result;
-    default:
-        PrintError(QString("\"%1\": the file could not be read as a session%2")
-                       .arg(path, reason.isEmpty() ? QString() : ": " + reason));
-        exitStatus = ExitUnreadable;
-        return result;
-    }
+    exitStatus = LoadFailure(result, path, reason);
+    if (exitStatus != ExitDone) return result;
     session.NumberAllCues();
     ApplySelection(session, options.Select);
-    exitStatus = ExitDone;
     return result;
+}
+
+bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOptions& options,
+                      int& exitStatus) {
+    TCliLoadHost host(options);
+    QString reason;
+    try {
+        exitStatus = LoadFailure(LoadVersion(session, path, &host, &reason), path, reason);
+    } catch (const ELooplineError& e) {
+        PrintError(e.Message);
+        exitStatus = ExitUnreadable;
+    }
+    return exitStatus == ExitDone;
+}
+
+bool KeepNumbersOption(TPTSessionData& session, const TCliOptions& options, int& exitStatus) {
+    exitStatus = ExitDone;
+    if (!options.Has("keep-numbers")) return true;
+    const QString path = options.Value("keep-numbers");
+    TPTSessionData older;
+    if (!OpenOtherVersion(older, path, options, exitStatus)) return false;
+    const TChangeList changes = KeepNumbersFrom(session, older, QFileInfo(path).absoluteFilePath());
+    if (!options.Quiet)
+        std::fputs(("Numbers kept from " + path + ": " + CountsText(CountChanges(changes)) + "\n")
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+    return true;
 }

@@ -15,6 +15,7 @@ enum TExitStatus {
     ExitUnknownFormat = 3,
     ExitCancelled = 4,
     ExitCheckFailed = 5,
+    ExitVersionsDiffer = 6,
     ExitUsage = 64,
 };
 
@@ -25,7 +26,8 @@ struct EUsage {
 
 struct TCliOptions {
     QString Command;
-    QString File;
+    QString File;      // the first of Files
+    QStringList Files; // the files named, in order
     QString Select = "all";
     QString SettingsPath;
     QList<std::pair<QString, QString>> Prefs;
@@ -41,10 +43,10 @@ struct TCliOptions {
     }
 };
 
-// Parses "COMMAND FILE [options]". valueOptions and flagOptions name the command's own
-// options; anything else unknown is a usage error.
+// Parses "COMMAND FILE [options]" (with files > 1, that many FILEs). valueOptions and
+// flagOptions name the command's own options; anything else unknown is a usage error.
 TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOptions,
-                             const QStringList& flagOptions);
+                             const QStringList& flagOptions, int files = 1);
 
 // Installs the preferences store chosen by --settings / LOOPLINE_SETTINGS with the --pref overrides.
 void InstallPrefs(const TCliOptions& options);
@@ -52,6 +54,15 @@ void InstallPrefs(const TCliOptions& options);
 // Loads (or restores) the file, numbers all cues and applies --select, as the GUI's Open
 // does. Returns the load result (0..3); on failure prints the reason and sets exitStatus.
 uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& exitStatus);
+
+// Opens an earlier version of the session to compare with or number against (the preferences
+// stay as they were). Returns false after printing the reason and setting exitStatus.
+bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOptions& options,
+                      int& exitStatus);
+
+// With --keep-numbers OLD: numbers the session against OLD and carries its annotations over.
+// Returns false after printing the reason and setting exitStatus.
+bool KeepNumbersOption(TPTSessionData& session, const TCliOptions& options, int& exitStatus);
 
 // Prints "loopline-cli: <message>" to stderr.
 void PrintError(const QString& message);

@@ -16,7 +16,7 @@ QString BackupFilePath(const QString& path) {
 }
 
 int RunBackup(const QStringList& args) {
-    const TCliOptions options = ParseCommandLine(args, {"out"}, {});
+    const TCliOptions options = ParseCommandLine(args, {"out", "keep-numbers"}, {});
     const QString out = options.Value("out");
     if (out.isEmpty() || QFileInfo(out).fileName().isEmpty())
         throw EUsage{"backup needs --out PATH naming the backup file"};
@@ -25,6 +25,7 @@ int RunBackup(const QStringList& args) {
     int status = ExitDone;
     OpenSession(session, options, status);
     if (status != ExitDone) return status;
+    if (!KeepNumbersOption(session, options, status)) return status;
     const QString path = BackupFilePath(out);
     WriteJSONBackup(session, path);
     if (!options.Quiet) std::fputs(("Backup written to " + path + "\n").toUtf8().constData(), stderr);

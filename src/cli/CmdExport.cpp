@@ -52,8 +52,8 @@ TExportFilter FilterFromOptions(const TCliOptions& options) {
 }
 
 int RunExport(const QStringList& args) {
-    const TCliOptions options =
-        ParseCommandLine(args, {"out", "min-priority", "range-start", "range-end"}, {"strict"});
+    const TCliOptions options = ParseCommandLine(
+        args, {"out", "min-priority", "range-start", "range-end", "keep-numbers"}, {"strict"});
     const QString out = options.Value("out");
     if (out.isEmpty()) throw EUsage{"export needs --out DIR"};
     const TExportFilter filter = FilterFromOptions(options);
@@ -62,6 +62,7 @@ int RunExport(const QStringList& args) {
     int status = ExitDone;
     OpenSession(session, options, status);
     if (status != ExitDone) return status;
+    if (!KeepNumbersOption(session, options, status)) return status;
     if (options.Has("strict")) {
         // Nothing is written, not even the folder, when the checker finds an error.
         const QList<TCheckFinding> findings = CheckSession(session, filter);

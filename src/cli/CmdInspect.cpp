@@ -193,6 +193,7 @@ void WriteInfo(TJsonStream& j, const TSessionData& i) {
     j.Key("Note").Str(i.Note);
     j.Key("TagClashCount").Int(i.TagClashCount);
     j.Key("CharacterClashCount").Int(i.CharacterClashCount);
+    j.Key("NumbersKeptFrom").Str(i.NumbersKeptFrom);
     j.EndObject();
 }
 
@@ -241,6 +242,7 @@ void WriteClip(TJsonStream& j, const TClipData& c) {
     j.Key("Sup").Bool(c.Sup);
     j.Key("AP").Bool(c.AP);
     j.Key("UnreadTags").Strings(c.UnreadTags);
+    j.Key("KeptCue").Str(c.KeptCue);
     j.EndObject();
 }
 
@@ -268,6 +270,7 @@ void WriteTrack(TJsonStream& j, const TTrackData& t) {
     j.Key("DupCount").Int(t.DupCount);
     j.Key("Held").Bool(t.Held);
     j.Key("Included").Bool(t.Included);
+    j.Key("RetiredCues").Strings(t.RetiredCues);
     j.Key("Clips").BeginArray();
     for (const TClipData& c : t.Clips)
         WriteClip(j, c);

@@ -11,6 +11,7 @@ int RunBackup(const QStringList& args);
 int RunExport(const QStringList& args);
 int RunPtxBlocks(const QStringList& args);
 int RunCheck(const QStringList& args);
+int RunDiff(const QStringList& args);
 
 // The export filter of --min-priority, --range-start and --range-end.
 TExportFilter FilterFromOptions(const TCliOptions& options);

@@ -12,12 +12,17 @@
 namespace {
 const char* const Usage = R"(usage:
   loopline-cli inspect FILE [--json] [common options]
-  loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [--strict] [common options]
+  loopline-cli export  FILE --out DIR [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [--strict] [--keep-numbers OLD] [common options]
                      --strict: export nothing when the checker finds an error
-  loopline-cli backup  FILE --out PATH [common options]
+  loopline-cli backup  FILE --out PATH [--keep-numbers OLD] [common options]
+                     --keep-numbers OLD: number the cues against OLD, an earlier version of the session
+                     (its cues keep their numbers, new cues get free ones), carry its annotations over and
+                     write the change list (export: CHANGE LIST PDFs and text)
   loopline-cli check   FILE [--json] [--code CODE[,CODE...]] [--min-priority N] [--range-start HH:MM:SS] [--range-end HH:MM:SS] [common options]
                      what would go wrong in the export: the count of each code, then the errors and
                      warnings grouped by character; --code lists only those codes
+  loopline-cli diff    OLD NEW [--json] [common options]
+                     what changed from OLD to NEW, two versions of one session, grouped by character
   loopline-cli ptx-blocks FILE.ptx   the top-level block chain of a Pro Tools session (offset, size, content type)
 common options:
   --select all|none|not-held|N[,N...]   tracks to include, by 1-based track number (default: all)
@@ -32,7 +37,7 @@ common options:
   --help, --version
 exit status: 0 done; 1 a write or export step failed; 2 the input could not be read;
   3 unknown input format; 4 cancelled (a spreadsheet without --columns); 5 the checker found an
-  error (check, export --strict); 64 usage error
+  error (check, export --strict); 6 the versions differ (diff); 64 usage error
 )";
 
 struct TCommand {
@@ -42,7 +47,7 @@ struct TCommand {
 
 const TCommand Commands[] = {
     {"inspect", RunInspect},      {"export", RunExport}, {"backup", RunBackup},
-    {"ptx-blocks", RunPtxBlocks}, {"check", RunCheck},
+    {"ptx-blocks", RunPtxBlocks}, {"check", RunCheck},   {"diff", RunDiff},
 };
 QtMessageHandler DefaultMessages = nullptr;
 

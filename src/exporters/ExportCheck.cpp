@@ -220,15 +220,9 @@ struct TChecker {
 
 // The entries' clips are the model's own: the track whose clip list holds them is the source.
 void TChecker::FindSourceTracks() {
-    sourceTracks.fill(-1, session.ExportTracks.size());
-    for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        const TExportTrack& e = session.ExportTracks[i];
-        for (int32_t t = 0; t < session.Tracks.size() && !e.Clips.isEmpty(); ++t)
-            if (ClipIndex(t, &e.Clips[0]) >= 0) {
-                sourceTracks[i] = t;
-                break;
-            }
-    }
+    sourceTracks.clear();
+    for (const TExportTrack& e : session.ExportTracks)
+        sourceTracks.append(SourceTrack(session, e));
 }
 
 int32_t TChecker::ClipIndex(int32_t track, const TClipData* clip) const {

@@ -11,6 +11,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -129,6 +130,17 @@ void PrepareExportTracks(TPTSessionData& session, const TExportFilter& filter) {
                        &session.ExportTimeline, &session.ExportAddTimeline, &session.ExportTBWTimeline,
                        &session.ExportFlagTimeline})
         list->clear();
+}
+
+int32_t SourceTrack(const TPTSessionData& session, const TExportTrack& entry) {
+    if (entry.Clips.isEmpty()) return -1;
+    const TClipData* clip = &entry.Clips[0];
+    const auto before = std::less<const TClipData*>();
+    for (int32_t t = 0; t < session.Tracks.size(); ++t) {
+        const QList<TClipData>& clips = session.Tracks[t].Clips;
+        if (!before(clip, clips.constData()) && before(clip, clips.constData() + clips.size())) return t;
+    }
+    return -1;
 }
 
 QString ProductionPrefix(const TPTSessionData& session) {

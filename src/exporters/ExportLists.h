@@ -23,6 +23,10 @@ void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter);
 // numbers, track order and ExportTracks. The other seven lists are emptied.
 void PrepareExportTracks(TPTSessionData& session, const TExportFilter& filter);
 
+// The index in session.Tracks of the track whose clips an export entry holds (the first one's, for
+// a merged entry); -1 for an entry without clips.
+int32_t SourceTrack(const TPTSessionData& session, const TExportTrack& entry);
+
 // Title, then "EP_", "REEL_", "CUT_", "VER_" parts for the fields that are set; always ends with a blank.
 QString ProductionPrefix(const TPTSessionData& session);
 

@@ -31,6 +31,8 @@ constexpr QRgb Black = 0xFF000000, Grey = 0xFF808080, DarkGreen = 0xFF006400, Da
                DarkBlue = 0xFF00008B, Red = 0xFFFF0000, Green = 0xFF008000, Brown = 0xFFA52A2A,
                LightGrey = 0xFFF0F0F0;
 
+} // namespace
+
 const QString ListSection = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
 
 QString Creator() {
@@ -87,6 +89,8 @@ void DrawTitleLine(TPdfCanvas& c, const TPageFrame& f, const QString& title, con
     c.SetColor(DarkGreen);
     c.DrawText(label, QPointF(x, y));
 }
+
+namespace {
 
 // A text of a cue row's left column, placed clear of the ones before it.
 struct TColumnText {

@@ -75,6 +75,17 @@ bool CueNumberFits(TPdfCanvas& canvas, const QString& number);
 // "14-Dec-2026 at " and the time in the system's long format; SOURCE_DATE_EPOCH, when set, is now.
 QString PrintDate();
 
+// What every PDF report shares: its section folder of lists, creator, footer and title line.
+extern const QString ListSection;
+QString Creator();
+QString FooterText();
+void DrawPageFooter(TPdfCanvas& c, const TPageFrame& f, int page, int pages, const QString& footer);
+// Title at the left, the label at the right of the first header line.
+void DrawTitleLine(TPdfCanvas& c, const TPageFrame& f, const QString& title, const QString& label,
+                   double labelX);
+// Texts of one line at their places, each moved right clear of the one before, shortened at right.
+void DrawLineItems(TPdfCanvas& c, double y, const QList<std::pair<QString, double>>& items, double right);
+
 class TDrawingThreads;
 
 class TPDFExport {

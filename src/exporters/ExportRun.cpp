@@ -1,6 +1,7 @@
 #include "ExportRun.h"
 
 #include "BkpRestoreJSON.h"
+#include "ExportChanges.h"
 #include "ExportCheck.h"
 #include "ExportEDL.h"
 #include "ExportExcel.h"
@@ -130,6 +131,10 @@ QString ExportSession(TPTSessionData& session, const QString& chosenFolder, cons
     Step(
         host, p.ExportEngineerPDF.Value(), "Exporting engineer PDF files...",
         [&] { TPDFExport(session).WriteEngineerPDFs(folder); }, "Completed engineer PDFs");
+    // Numbers kept from an earlier version: what changed since its paperwork.
+    Step(
+        host, !session.Info.NumbersKeptFrom.isEmpty(), "Exporting change list...",
+        [&] { TChangesExport(session).WriteChangeList(folder); }, "Completed change list");
     Step(
         host, p.ExportTrackEDLFile.Value(), "Exporting EDL files...",
         [&] { TEDLExport(session).WriteEDLFiles(folder); }, "Completed EDLs");

@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "AtomicFile.h"
+#include "ChangeReport.h"
 #include "FirstCover.h"
 #include "LoadFile.h"
 #include "LooplineError.h"
@@ -63,6 +64,35 @@ class TJsonText {
         char digits[24];
         const auto r = std::to_chars(digits, digits + sizeof digits, v);
         out.append(digits, r.ptr - digits);
+    }
+    void Null(const char* key) {
+        Item(key);
+        out.append("null");
+    }
+    // A value already built, as the writer writes its own members.
+    void Value(const char* key, const nlohmann::ordered_json& v) {
+        if (v.is_object()) {
+            BeginObject(key);
+            for (const auto& [k, member] : v.items())
+                Value(k.c_str(), member);
+            EndObject();
+        } else if (v.is_array()) {
+            BeginArray(key);
+            for (const auto& element : v)
+                Value(nullptr, element);
+            EndArray();
+        } else if (v.is_string()) {
+            const auto& text = v.get_ref<const std::string&>();
+            Str(key, QString::fromUtf8(text.data(), qsizetype(text.size())));
+        } else if (v.is_boolean()) {
+            Bool(key, v.get<bool>());
+        } else if (v.is_number_integer()) {
+            Int(key, v.get<int64_t>());
+        } else if (v.is_number()) {
+            Float(key, v.get<double>());
+        } else {
+            Null(key);
+        }
     }
     void Float(const char* key, double v) {
         Item(key);
@@ -234,6 +264,7 @@ void WriteClip(TJsonText& j, const TClipData& c, const TTrackData& t, const TSce
             j.Str(nullptr, tag);
         j.EndArray();
     }
+    if (!c.KeptCue.isEmpty()) j.Str("Kept Cue", c.KeptCue);
     j.EndObject();
 }
 
@@ -261,6 +292,13 @@ void WriteTrack(TJsonText& j, const TTrackData& t, const TSceneLookup& scenes) {
         WriteClip(j, c, t, scenes);
     j.EndArray();
     if (!t.DupBaseName.isEmpty()) j.Str("DUP Base Name", t.DupBaseName);
+    // Numbers of earlier versions no cue has now: a later version must not give them again.
+    if (!t.RetiredCues.isEmpty()) {
+        j.BeginArray("Retired Cues");
+        for (const QString& number : t.RetiredCues)
+            j.Str(nullptr, number);
+        j.EndArray();
+    }
     j.EndObject();
 }
 
@@ -343,6 +381,7 @@ void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     info.DropFrame = ReadBool(o, "Drop Frame");
     info.Producer = ReadStr(o, "Producer");
     info.TrackStateUnknown = ReadBool(o, "Track State Unknown");
+    info.NumbersKeptFrom = ReadStr(o, "Numbers Kept From");
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
         // Every store write is flushed to disk: skip the ones that change nothing.
@@ -401,6 +440,7 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
                 const auto& s = tag.get_ref<const std::string&>();
                 c.UnreadTags.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
             }
+    c.KeptCue = ReadStr(o, "Kept Cue");
     return c;
 }
 
@@ -437,6 +477,9 @@ TTrackData ReadTrack(const TJson& o, QList<TSceneSource>& sources) {
     t.FlagsCount = ReadInt<int16_t>(o, "ADR FLAGS Count");
     t.ETA = ReadInt<int16_t>(o, "ADR ETA");
     t.DupBaseName = ReadStr(o, "DUP Base Name");
+    if (const TJson* retired = Member(o, "Retired Cues"); retired && retired->is_array())
+        for (const TJson& number : *retired)
+            if (number.is_string()) t.RetiredCues.append(QString::fromStdString(number.get<std::string>()));
     if (const TJson* clips = Member(o, "Clips"); clips && clips->is_array())
         for (const TJson& c : *clips)
             if (c.is_object()) {
@@ -648,6 +691,7 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
     j.Bool("Track State Unknown", info.TrackStateUnknown);
     // A session without tracks is still a loaded session.
     j.Bool("Loaded", info.Loaded);
+    if (!info.NumbersKeptFrom.isEmpty()) j.Str("Numbers Kept From", info.NumbersKeptFrom);
     j.EndObject();
 
     j.BeginArray("Scenes");
@@ -692,6 +736,9 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
         j.EndObject();
     }
     j.EndArray();
+
+    // What changed since the version whose numbers are kept, as `diff --json` writes it.
+    if (!s.Info.NumbersKeptFrom.isEmpty()) j.Value("Changes", ChangeListJson(s.Changes));
     j.EndObject();
     j.Finish();
 }
@@ -699,7 +746,8 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
 } // namespace
 
 TBackupSnapshot BackupSnapshot(const TPTSessionData& session) {
-    TBackupSnapshot s{session.Info, session.Scenes, session.Tracks, session.Problems, session.Markers, {}};
+    TBackupSnapshot s{session.Info, session.Scenes, session.Tracks, session.Problems, session.Markers,
+                      {},           session.Changes};
     for (int n = 1; n <= ReasonCount; ++n)
         s.ReasonNames[n] = Prefs().ADRReason(n).Value();
     return s;
@@ -791,6 +839,8 @@ uint8_t RestoreJSONBackupData(TPTSessionData& session, const QByteArray& data, c
                     e.TrackName = ReadStr(p, "Problem Track");
                     session.Problems.append(e);
                 }
+        } else if (key == "Changes") {
+            session.Changes = ChangeListFromJson(value);
         } else if (key == "Markers") {
             if (!value.is_array()) continue;
             for (const TJson& m : value)

@@ -20,6 +20,7 @@ struct TBackupSnapshot {
     QList<TErrorLine> Problems;
     QList<TMarkerData> Markers;
     std::array<QString, ReasonCount + 1> ReasonNames; // 1..20, the preferences "ADRReason1".. as they were
+    TChangeList Changes;
 };
 // On the thread that owns the model and the preferences.
 TBackupSnapshot BackupSnapshot(const TPTSessionData& session);

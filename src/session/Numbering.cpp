@@ -3,7 +3,10 @@
 #include "PTSession.h"
 #include "Timecode.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 QString CuePrefix(const TSessionData& info, const QString& tag) {
@@ -38,28 +41,48 @@ QString CueDigits(int32_t v) {
 }
 } // namespace
 
+QString TPTSessionData::TrackCuePrefix(int32_t track) const {
+    const TTrackData& t = TrackAt(track);
+    return (!t.IsADRTrack && Prefs().UseTrackNameAsBackup.Value()) ? CuePrefix(t.Character)
+                                                                   : CuePrefix(t.Tag);
+}
+
+namespace {
+// The numbers of a track in sequence, without the prefix: seed, seed + 1, ...; alternates take
+// their letter, extra cues the number of the next regular cue with x1, x2; a hand-set number
+// stays and does not count.
+class TSequence {
+  public:
+    explicit TSequence(const TTrackData& track) : track(track) {}
+    // The number of clip i; called for every clip in list order.
+    QString Next(qsizetype i) {
+        const TClipData& c = track.Clips[i];
+        if (!c.CustomCue.isEmpty()) return c.CustomCue;
+        if (c.Extra) return CueDigits(track.CueSeed + n) + u'x' + QString::number(x++);
+        QString body = CueDigits(track.CueSeed + n);
+        if (!c.AltChar.isNull()) body += c.AltChar;
+        if (i + 1 < track.Clips.size() && track.Clips[i + 1].AltChar.isNull()) ++n;
+        x = 1;
+        return body;
+    }
+
+  private:
+    const TTrackData& track;
+    int32_t n = 0; // the running number offset
+    int32_t x = 1; // the extra counter
+};
+} // namespace
+
 void TPTSessionData::NumberTrackCues(int32_t track) {
     TTrackData& t = TrackAt(track);
     if (t.IsMarkerTrack) return;
-    const QString prefix =
-        (!t.IsADRTrack && Prefs().UseTrackNameAsBackup.Value()) ? CuePrefix(t.Character) : CuePrefix(t.Tag);
-    int32_t n = 0;
-    int32_t x = 1;
+    const QString prefix = TrackCuePrefix(track);
+    TSequence sequence(t);
     const qsizetype count = t.Clips.size();
     for (qsizetype i = 0; i < count; ++i) {
         TClipData& c = t.Clips[i];
         c.Tag = t.Tag;
-        if (!c.CustomCue.isEmpty()) {
-            c.CueNumber = prefix + c.CustomCue;
-        } else if (!c.Extra) {
-            c.CueNumber = prefix + CueDigits(t.CueSeed + n);
-            if (!c.AltChar.isNull()) c.CueNumber += c.AltChar;
-            if (i + 1 < count && t.Clips[i + 1].AltChar.isNull()) ++n;
-            x = 1;
-        } else {
-            c.CueNumber = prefix + CueDigits(t.CueSeed + n) + u'x' + QString::number(x);
-            ++x;
-        }
+        c.CueNumber = prefix + (c.KeptCue.isEmpty() ? sequence.Next(i) : c.KeptCue);
     }
 }
 
@@ -67,6 +90,166 @@ void TPTSessionData::NumberAllCues() {
     for (int32_t i = 0; i < Tracks.size(); ++i)
         NumberTrackCues(i);
     if (OnUpdateCueNumbers) OnUpdateCueNumbers();
+}
+
+namespace {
+// A cue number's order among the numbers of its track: its leading whole number, then the rest
+// as text (012 < 012A < 012AA < 012B < 013). A number without leading digits sorts by its text
+// after every numbered one.
+struct TNumberKey {
+    bool numbered = false;
+    int64_t number = 0;
+    QString rest;
+
+    explicit TNumberKey(const QString& body) {
+        qsizetype digits = 0;
+        while (digits < body.size() && digits < 18 && body[digits].isDigit() && body[digits].unicode() < 128)
+            ++digits;
+        numbered = digits > 0;
+        for (qsizetype i = 0; i < digits; ++i)
+            number = number * 10 + (body[i].unicode() - u'0');
+        rest = body.mid(digits);
+    }
+    bool operator<(const TNumberKey& o) const {
+        if (numbered != o.numbered) return numbered;
+        if (number != o.number) return number < o.number;
+        return rest < o.rest;
+    }
+};
+
+bool IsLetter(QChar c) {
+    return c >= u'A' && c <= u'Z';
+}
+
+// Numbers the cues of a track that has a counterpart in the earlier version.
+class TKeptTrackNumbering {
+  public:
+    TKeptTrackNumbering(const TTrackData& track, const TKeptNumbers& kept) : track(track) {
+        for (const QString& u : kept.Used)
+            Take(u);
+        for (const QString& r : track.RetiredCues)
+            Take(r);
+        const qsizetype n = track.Clips.size();
+        bodies.resize(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            const TClipData& c = track.Clips[i];
+            bodies[i] = !c.CustomCue.isEmpty() ? c.CustomCue
+                        : i < kept.Kept.size() ? kept.Kept[i]
+                                               : QString();
+            if (!bodies[i].isEmpty()) Take(bodies[i]);
+        }
+        // A new cue takes its number from the kept numbers around it; hand-set numbers stand
+        // outside the sequence and are passed over. The next kept number, for each clip (n: none):
+        const auto inSequence = [&](qsizetype i) {
+            return !bodies[i].isEmpty() && track.Clips[i].CustomCue.isEmpty();
+        };
+        QList<qsizetype> next(n);
+        qsizetype following = n;
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            next[i] = following;
+            if (inSequence(i)) following = i;
+        }
+        qsizetype previous = -1; // the last cue before i with a number in sequence
+        for (qsizetype i = 0; i < n; ++i) {
+            if (bodies[i].isEmpty()) {
+                const QString* before = previous >= 0 ? &bodies[previous] : nullptr;
+                const QString* after = next[i] < n ? &bodies[next[i]] : nullptr;
+                bodies[i] = NewNumber(before, after, !track.Clips[i].AltChar.isNull());
+                Take(bodies[i]);
+            }
+            if (track.Clips[i].CustomCue.isEmpty()) previous = i;
+        }
+    }
+
+    QStringList bodies;
+
+  private:
+    void Take(const QString& body) {
+        taken.insert(body);
+        const TNumberKey key(body);
+        if (key.numbered) top = std::max(top, key.number);
+    }
+
+    // The next whole number above every number the track has had.
+    QString NextWhole() {
+        top = std::max<int64_t>(top + 1, track.CueSeed);
+        return CueDigits(int32_t(std::min<int64_t>(top, INT32_MAX)));
+    }
+
+    // A number for a new cue between the numbers of the cues around it (either may be missing).
+    QString NewNumber(const QString* before, const QString* after, bool alternate) {
+        if (after && !TNumberKey(*after).numbered) after = nullptr;
+        if (!before && !after) return NextWhole();
+        if (!after && !alternate) return NextWhole();
+        QString base;
+        if (before) {
+            base = *before;
+        } else {
+            // Before the first numbered cue: the whole number below it, if no cue had it.
+            base = CueDigits(int32_t(std::max<int64_t>(TNumberKey(*after).number - 1, 0)));
+            if (!taken.contains(base) && TNumberKey(base) < TNumberKey(*after)) return base;
+        }
+        // Letters after the number before: its next letters when it ends in one (012A -> 012B),
+        // then one more letter (012 -> 012A .. 012Z, 012Z -> 012ZA ..). A letter that would not
+        // sort before the number after is passed over, unless the two around were not in order.
+        const bool ordered = !after || !before || TNumberKey(*before) < TNumberKey(*after);
+        auto fits = [&](const QString& c) {
+            return !taken.contains(c) && (!after || !ordered || TNumberKey(c) < TNumberKey(*after));
+        };
+        if (!base.isEmpty() && IsLetter(base.back()))
+            for (char16_t l = base.back().unicode() + 1; l <= u'Z'; ++l)
+                if (const QString c = base.left(base.size() - 1) + QChar(l); fits(c)) return c;
+        for (int depth = 0; depth < 8; ++depth) {
+            for (char16_t l = u'A'; l <= u'Z'; ++l)
+                if (const QString c = base + QChar(l); fits(c)) return c;
+            base += u'Z';
+        }
+        return NextWhole(); // hundreds of cues between two: out of order, but never a number used before
+    }
+
+    const TTrackData& track;
+    QSet<QString> taken; // every number given, kept or retired
+    int64_t top = 0;
+};
+
+// The numbers in their order, each once.
+QStringList SortedNumbers(QSet<QString> numbers) {
+    QStringList list(numbers.begin(), numbers.end());
+    std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) {
+        const TNumberKey ka(a), kb(b);
+        if (ka < kb) return true;
+        if (kb < ka) return false;
+        return a < b;
+    });
+    return list;
+}
+} // namespace
+
+void TPTSessionData::KeepCueNumbers(const QList<TKeptNumbers>& kept, const QString& from) {
+    for (int32_t t = 0; t < Tracks.size(); ++t) {
+        TTrackData& track = Tracks[t];
+        if (track.IsMarkerTrack) continue;
+        const TKeptNumbers none;
+        const TKeptNumbers& k = t < kept.size() ? kept[t] : none;
+        if (!k.Matched) {
+            // A track the earlier version did not have: numbered as it would be anyway.
+            TSequence sequence(track);
+            for (qsizetype i = 0; i < track.Clips.size(); ++i)
+                track.Clips[i].KeptCue = sequence.Next(i);
+            continue;
+        }
+        const TKeptTrackNumbering numbering(track, k);
+        QSet<QString> retired(k.Used.begin(), k.Used.end());
+        for (const QString& r : track.RetiredCues)
+            retired.insert(r);
+        for (qsizetype i = 0; i < track.Clips.size(); ++i) {
+            track.Clips[i].KeptCue = numbering.bodies[i];
+            retired.remove(numbering.bodies[i]);
+        }
+        track.RetiredCues = SortedNumbers(retired);
+    }
+    Info.NumbersKeptFrom = from;
+    NumberAllCues();
 }
 
 void TPTSessionData::BuildReasonTexts() {

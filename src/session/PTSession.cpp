@@ -58,7 +58,26 @@ void TPTSessionData::Clear() {
         list->clear();
     TagClashes.clear();
     CharacterClashes.clear();
+    Changes = TChangeList();
     SetModified(false);
+}
+
+TNumberingState TPTSessionData::NumberingState() const {
+    return {Tracks, Info.NumbersKeptFrom, Changes};
+}
+
+void TPTSessionData::SetNumberingState(const TNumberingState& state) {
+    // The export lists point into the clip lists being replaced.
+    for (auto* list : {&ExportTracks, &ExportTimeline, &ExportAddTracks, &ExportAddTimeline, &ExportTBWTracks,
+                       &ExportTBWTimeline, &ExportFlagTracks, &ExportFlagTimeline})
+        list->clear();
+    Tracks = state.Tracks;
+    Info.NumbersKeptFrom = state.NumbersKeptFrom;
+    Changes = state.Changes;
+    FindClashes();
+    NumberAllCues();
+    SetModified(true);
+    if (OnTotalsChanged) OnTotalsChanged();
 }
 
 void TPTSessionData::AddTrack(const TTrackData& track) {

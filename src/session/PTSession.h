@@ -2,6 +2,7 @@
 // The one in-memory model of the open session: header, tracks with their clips (cues),
 // markers, scenes, import problems, reason names and the export lists.
 
+#include "ChangeList.h"
 #include "ImportInterface.h"
 
 #include <QList>
@@ -68,6 +69,9 @@ struct TClipData {
     bool AP = false;
     // The bracket tags of the name the markup does not read (kept for the checker), in order.
     QStringList UnreadTags;
+    // The number (without the track's prefix) kept from an earlier version of the session;
+    // empty: the cue is numbered in sequence (KeepCueNumbers).
+    QString KeptCue;
 };
 
 // A track's own fields; TTrackData adds its clips, TExportTrack a view of them.
@@ -94,6 +98,8 @@ struct TTrackHeader {
     int16_t DupCount = 0;
     bool Held = false;
     bool Included = false;
+    // Numbers (without the prefix) that earlier versions gave to cues since removed: never given again.
+    QStringList RetiredCues;
 };
 
 struct TTrackData : TTrackHeader {
@@ -213,6 +219,8 @@ struct TSessionData {
     QString Note;
     int32_t TagClashCount = 0;
     int32_t CharacterClashCount = 0;
+    // The earlier version whose cue numbers this session keeps (its file); empty: numbered in sequence.
+    QString NumbersKeptFrom;
 };
 
 struct TMarkerData {
@@ -265,6 +273,20 @@ Q_DECLARE_TYPEINFO(TExportTrack, Q_RELOCATABLE_TYPE);
 
 extern const char* const UnbalancedProblemText;
 
+// The cue numbers of an earlier version for one track, to number it against (KeepCueNumbers).
+struct TKeptNumbers {
+    bool Matched = false; // the earlier version has this track (else it is numbered in sequence)
+    QStringList Kept;     // per clip of the track: the earlier number it keeps; empty for a new cue
+    QStringList Used;     // every number the earlier version gave or retired on the track
+};
+
+// What keeping the numbers of an earlier version changes in the model, for undo.
+struct TNumberingState {
+    QList<TTrackData> Tracks;
+    QString NumbersKeptFrom;
+    TChangeList Changes;
+};
+
 class TPTSessionData {
   public:
     TPTSessionData();
@@ -285,6 +307,8 @@ class TPTSessionData {
     TSessionData Info;
     std::array<QString, ReasonCount + 1> ReasonTexts; // 1..20; empty = the default name
     bool Modified = false;
+    // What changed since the version whose numbers are kept (KeepCueNumbers); the export writes it.
+    TChangeList Changes;
 
     TTotalsChangedEvent OnTotalsChanged;
     TModificationChangedEvent OnModificationChanged;
@@ -381,8 +405,20 @@ class TPTSessionData {
 
     // Numbering, ordering, statistics
     QString CuePrefix(const QString& tag) const;
+    // The prefix of the track's cue numbers (tag, or character for a non-ADR track when asked).
+    QString TrackCuePrefix(int32_t track) const;
     void NumberTrackCues(int32_t track);
     void NumberAllCues();
+    // Numbers every track against an earlier version (one entry per track, by index): a cue keeps
+    // the earlier number it is given, a new cue gets a number after the cue before it that no
+    // cue had (012A between 012 and 013), a hand-set number stays. Records the numbers no cue
+    // has any more in the tracks' RetiredCues and `from` in Info.NumbersKeptFrom, then numbers
+    // all cues.
+    void KeepCueNumbers(const QList<TKeptNumbers>& tracks, const QString& from);
+    // The tracks and what keeping the numbers set, and setting them back (undo, redo): the
+    // counts, clashes and numbers follow and the model counts as modified.
+    TNumberingState NumberingState() const;
+    void SetNumberingState(const TNumberingState& state);
     void BuildReasonTexts();
     void SortedTracks();
     int32_t TrackMinutes(const TTrackData& track) const;

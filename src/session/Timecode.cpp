@@ -62,6 +62,16 @@ QString Pad2(int32_t v) {
 } // namespace
 
 TTimecode ParseTimecode(const QString& text) {
+    // The usual "HH:MM:SS:FF" read in place: comparing versions converts every cue's times.
+    if (text.size() == 11) {
+        const QChar* c = text.constData();
+        const auto digit = [c](int i) { return c[i] >= u'0' && c[i] <= u'9'; };
+        const auto field = [c](int i) {
+            return int32_t((c[i].unicode() - u'0') * 10 + (c[i + 1].unicode() - u'0'));
+        };
+        if (digit(0) && digit(1) && digit(3) && digit(4) && digit(6) && digit(7) && digit(9) && digit(10))
+            return {field(0), field(3), field(6), field(9)};
+    }
     const QString s = TrimControl(text);
     return {FieldAt(s, 0), FieldAt(s, 3), FieldAt(s, 6), FieldAt(s, 9)};
 }

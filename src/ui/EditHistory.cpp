@@ -161,3 +161,13 @@ void TEditHistory::SetTrackETA(int32_t t, const QString& text) {
         },
         [=, this] { return model.ETA(t) == old; });
 }
+
+void TEditHistory::ChangeNumbering(const QString& text, const std::function<void()>& change) {
+    const TNumberingState before = model.NumberingState();
+    change();
+    const TNumberingState after = model.NumberingState();
+    Push(text, [=, this](bool redo, bool first) {
+        if (!first) model.SetNumberingState(redo ? after : before);
+        Q_EMIT SessionChanged();
+    });
+}

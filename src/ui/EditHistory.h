@@ -50,11 +50,17 @@ class TEditHistory : public QObject {
     void SetTrackTag(int32_t t, const QString& text);
     void SetTrackETA(int32_t t, const QString& text);
 
+    // A change of many fields at once (keeping the numbers of another version): runs change and
+    // records the tracks before and after it.
+    void ChangeNumbering(const QString& text, const std::function<void()>& change);
+
   Q_SIGNALS:
     // A clip field changed by undo or redo that no model event reports.
     void ClipChanged(int track, int clip);
     // A track field changed by undo or redo; the main-window events carry no track index.
     void TrackChanged(int track);
+    // Any field of any track may have changed (ChangeNumbering, its undo and redo).
+    void SessionChanged();
 
   private:
     // Pushes a command; apply(redo, first) sets the new (redo) or old value.

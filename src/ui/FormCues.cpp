@@ -265,6 +265,11 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
     connect(&history, &TEditHistory::TrackChanged, this, [this](int t) {
         if (t == ShownTrack()) RefreshCueNumbers();
     });
+    connect(&history, &TEditHistory::SessionChanged, this, [this] {
+        if (!TrackValid()) return;
+        cues.SetTrack(ShownTrack());
+        FillHeader();
+    });
 
     SetTabOrderByLayout(this);
 

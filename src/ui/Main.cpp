@@ -2,10 +2,12 @@
 
 #include "BkpRestoreJSON.h"
 #include "ChoiceDelegate.h"
+#include "Conform.h"
 #include "EditHistory.h"
 #include "ExportCheck.h"
 #include "ExportLists.h"
 #include "ExportRun.h"
+#include "FormChanges.h"
 #include "FormCheck.h"
 #include "FormControl.h"
 #include "FormErrors.h"
@@ -14,6 +16,7 @@
 #include "FormPreferences.h"
 #include "FormScenes.h"
 #include "LoadFile.h"
+#include "LoadVersion.h"
 #include "LooplineError.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
@@ -115,16 +118,24 @@ class TGuiExportHost : public TExportHost {
 };
 } // namespace
 
+namespace {
+// A session file of any kind the program opens.
+QString ChooseSessionFile(QWidget* parent, const QString& caption, const QString& start) {
+    return QFileDialog::getOpenFileName(parent, caption, start,
+                                        QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
+                                                       "Pro Tools Session Text Files (*.txt);;"
+                                                       "Loopline Backup (*.json);;"
+                                                       "Excel (*.xls *.xlsx);;"
+                                                       "Cue Lists (*.csv *.tsv)"));
+}
+} // namespace
+
 TMainDialogs PlatformDialogs() {
     TMainDialogs d;
     d.ChooseOpenFile = [](QWidget* parent, const QString& start) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), start,
-                                            QStringLiteral("Pro Tools 10+ Sessions (*.ptx);;"
-                                                           "Pro Tools Session Text Files (*.txt);;"
-                                                           "Loopline Backup (*.json);;"
-                                                           "Excel (*.xls *.xlsx);;"
-                                                           "Cue Lists (*.csv *.tsv)"));
+        return ChooseSessionFile(parent, QStringLiteral("Open"), start);
     };
+    d.ChooseVersionFile = ChooseSessionFile;
     d.ChooseFolder = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start);
     };
@@ -164,6 +175,12 @@ TMainForm::TMainForm(TOrnPTData& data, QWidget* parent)
     // Undo and redo of a track field: the grid redraws the row (the ETA has no event of its own).
     connect(data.History.get(), &TEditHistory::TrackChanged, this,
             [this](int track) { gridModel->RefreshTrack(track); });
+    connect(data.History.get(), &TEditHistory::SessionChanged, this, [this] {
+        for (int t = 0; t < session.TrackCount(); ++t)
+            gridModel->RefreshTrack(t);
+        UpdateClashDisplay();
+        UpdateTotals();
+    });
 
     actionTimer = new QTimer(this);
     actionTimer->setInterval(100);
@@ -226,6 +243,17 @@ void TMainForm::CreateActions() {
                                "Check the selected tracks for what would go wrong in the recording room: "
                                "duplicate cue numbers, cues without text or streamer, clashing report names",
                                &TMainForm::actnFileCheckExecute);
+    actnFileCompare =
+        MakeAction("actnFileCompare", "Compare &with...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                   "List what changed between another version of this session (as the paperwork was printed) "
+                   "and this one",
+                   &TMainForm::actnFileCompareExecute);
+    actnFileKeepNumbers = MakeAction("actnFileKeepNumbers", "&Keep cue numbers from...",
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+                                     "Number the cues against an earlier version of this session: its cues "
+                                     "keep their numbers, new cues get free numbers between them, and its "
+                                     "annotations are carried over",
+                                     &TMainForm::actnFileKeepNumbersExecute);
     actnPrefs = MakeAction("actnPrefs", "&Prefs...", QKeySequence(Qt::CTRL | Qt::Key_P),
                            "Set the various Text / Excel / PDF / MIDI export preferences",
                            &TMainForm::actnPrefsExecute);
@@ -297,6 +325,8 @@ void TMainForm::CreateMenus() {
     FileMenu = MenuBar->addMenu(QStringLiteral("&File"));
     FileMenu->addActions({actnFileOpen, actnFileBackup, actnFileExport, actnFileCheck});
     FileMenu->addSeparator();
+    FileMenu->addActions({actnFileCompare, actnFileKeepNumbers});
+    FileMenu->addSeparator();
     FileMenu->addAction(actnPrefs);
     FileMenu->addSeparator();
     FileMenu->addAction(actnFileQuit);
@@ -357,6 +387,8 @@ void TMainForm::CreateControls() {
     ExportButton = ActionButton("ExportButton", actnFileExport);
     SetButtonStyle(ExportButton, QStringLiteral("buttonstylegreen"));
     CheckButton = ActionButton("CheckButton", actnFileCheck);
+    CompareButton = ActionButton("CompareButton", actnFileCompare);
+    KeepNumbersButton = ActionButton("KeepNumbersButton", actnFileKeepNumbers);
     PrefsButton = ActionButton("PrefsButton", actnPrefs);
     SelectAllButton = ActionButton("SelectAllButton", actnSelectionAll);
     DeselectAllButton = ActionButton("DeselectAllButton", actnSelectionNone);
@@ -386,6 +418,10 @@ void TMainForm::CreateControls() {
         selection->addWidget(b);
     selection->addSpacing(16);
     for (QPushButton* b : {CreateRegionsButton, CreateMarkersButton})
+        selection->addWidget(b);
+    // Versions of the session.
+    selection->addSpacing(16);
+    for (QPushButton* b : {CompareButton, KeepNumbersButton})
         selection->addWidget(b);
     selection->addStretch(1);
 
@@ -638,8 +674,9 @@ void TMainForm::UpdateActions() {
     actnPrefs->setEnabled(!locked);
     actnFileExport->setEnabled(!locked && ExportEnabled(session));
     actnFileCheck->setEnabled(actnFileExport->isEnabled());
-    for (QAction* a : {actnFileBackup, actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers,
-                       actnSelectionAll, actnSelectionNone, actnSelectionNotHeld, actnSelectionToggle})
+    for (QAction* a :
+         {actnFileBackup, actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers, actnSelectionAll,
+          actnSelectionNone, actnSelectionNotHeld, actnSelectionToggle, actnFileCompare, actnFileKeepNumbers})
         a->setEnabled(hasTrackRow);
     // The secondary windows are enabled once they exist.
     actnWindowCues->setEnabled(!locked && cuesForm);
@@ -918,6 +955,59 @@ void TMainForm::AboutBox() {
         this, QStringLiteral("About Loopline"),
         MainCaption(data.AppVersion) +
             QStringLiteral("\n\nADR cue sheets, lists, EDLs and MIDI files from Pro Tools sessions."));
+}
+
+bool TMainForm::OpenOtherVersion(TPTSessionData& other, const QString& path) {
+    TGuiLoadHost host(this, importExcelForm);
+    QString reason;
+    const uint8_t result = LoadVersion(other, path, &host, &reason);
+    if (result == 1) return true;
+    if (result == 3)
+        Dialogs.ShowError(this, QStringLiteral("%1: unknown format").arg(path));
+    else if (result == 2)
+        Dialogs.ShowError(this, QStringLiteral("%1: the file could not be read as a session%2")
+                                    .arg(path, reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+    return false; // 0: the column mapping was cancelled
+}
+
+TChangesForm* TMainForm::ChangesForm() const {
+    return changesForm;
+}
+
+void TMainForm::ShowChanges(const QString& title, const TChangeList& changes) {
+    if (!changesForm) {
+        changesForm = new TChangesForm(this);
+        // As a finding of the check: the cue in the cue window, the track in the grid.
+        connect(changesForm, &TChangesForm::ChangeActivated, this, [this](int track, int clip) {
+            if (track >= 0 && track < session.TrackCount()) ShowFinding(track, clip);
+        });
+    }
+    changesForm->ShowChanges(title, changes);
+    changesForm->show();
+    changesForm->raise();
+    changesForm->activateWindow();
+}
+
+void TMainForm::actnFileCompareExecute() {
+    const QString file = Dialogs.ChooseVersionFile(this, QStringLiteral("Compare with"), LastOpenFolder);
+    if (file.isEmpty()) return;
+    TPTSessionData other;
+    if (!OpenOtherVersion(other, file)) return;
+    ShowChanges(QStringLiteral("Changes from %1 to this session").arg(QFileInfo(file).fileName()),
+                DiffSessions(other, session));
+}
+
+void TMainForm::actnFileKeepNumbersExecute() {
+    const QString file =
+        Dialogs.ChooseVersionFile(this, QStringLiteral("Keep cue numbers from"), LastOpenFolder);
+    if (file.isEmpty()) return;
+    TPTSessionData older;
+    if (!OpenOtherVersion(older, file)) return;
+    data.History->ChangeNumbering(QStringLiteral("Keep Cue Numbers"), [&] {
+        KeepNumbersFrom(session, older, QFileInfo(file).absoluteFilePath());
+    });
+    ShowStatus(QStringLiteral("Cue numbers kept from ") + QFileInfo(file).fileName());
+    ShowChanges(QStringLiteral("Cue numbers kept from %1").arg(QFileInfo(file).fileName()), session.Changes);
 }
 
 void TMainForm::actnPrefsExecute() {

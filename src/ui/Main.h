@@ -26,6 +26,7 @@ class TOrnPTData;
 class TPTSessionData;
 class TRecoveryKeeper;
 class TCheckForm;
+class TChangesForm;
 class TScenesForm;
 class TControlForm;
 class TImportExcelForm;
@@ -42,6 +43,9 @@ struct TMainDialogs {
     std::function<QString(QWidget* parent, const QString& caption, const QString& startFolder)> ChooseFolder;
     // A backup path, or empty when cancelled.
     std::function<QString(QWidget* parent, const QString& startPath)> ChooseBackupFile;
+    // Another version of the session, or empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& caption, const QString& startFolder)>
+        ChooseVersionFile;
     // The application's error box (also used for a failed version request).
     std::function<void(QWidget* parent, const QString& message)> ShowError;
 };
@@ -119,6 +123,8 @@ class TMainForm : public QWidget, public ICuesHost {
     void actnFileBackupExecute();
     void actnFileExportExecute();
     void actnFileCheckExecute();
+    void actnFileCompareExecute();
+    void actnFileKeepNumbersExecute();
     void actnPrefsExecute();
     void actnSelectionAllExecute();
     void actnSelectionNoneExecute();
@@ -142,6 +148,9 @@ class TMainForm : public QWidget, public ICuesHost {
   private:
     // Backup command; true when a backup was written.
     bool Backup();
+    // Opens another version of the session into `other`; false (after saying why) when it cannot.
+    bool OpenOtherVersion(TPTSessionData& other, const QString& path);
+    void ShowChanges(const QString& title, const TChangeList& changes);
     // Runs an action body; an error reaches the error box.
     void Guarded(const std::function<void()>& body);
     TExportFilter ExportFilter() const;
@@ -171,6 +180,7 @@ class TMainForm : public QWidget, public ICuesHost {
     QPointer<Tpreferencesform> preferencesForm;
     QPointer<TScenesForm> scenesForm;
     QPointer<TCheckForm> checkForm;
+    QPointer<TChangesForm> changesForm;
     QPointer<TCuesForm> cuesForm;
     QPointer<TControlForm> controlForm;
     QPointer<TImportExcelForm> importExcelForm;
@@ -207,4 +217,8 @@ class TMainForm : public QWidget, public ICuesHost {
     QAction* actnFileCheck;
     QPushButton* CheckButton;
     TCheckForm* CheckForm() const;
+    // Two versions of the session: the changes since another version, and its cue numbers kept.
+    QAction *actnFileCompare, *actnFileKeepNumbers;
+    QPushButton *CompareButton, *KeepNumbersButton;
+    TChangesForm* ChangesForm() const;
 };

@@ -64,8 +64,9 @@ TEST_F(CliInspect, JsonHoldsTheModelByFieldName) {
     EXPECT_EQ(first["ReasonText"].toString(), "Noise");
     EXPECT_EQ(first["AltChar"].toString(), "");
     EXPECT_TRUE(first["SuppCues"].isArray());
-    EXPECT_EQ(first.keys().size(), 40); // every clip field
+    EXPECT_EQ(first.keys().size(), 41); // every clip field
     EXPECT_TRUE(first["UnreadTags"].isArray());
+    EXPECT_EQ(first["KeptCue"].toString(), ""); // numbered in sequence
     EXPECT_EQ(o["Problems"].toArray().size(), 1);
     EXPECT_GT(o["Totals"]["TotalCueCount"].toInt(), 100);
 }

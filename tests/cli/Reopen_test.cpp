@@ -19,8 +19,11 @@ const QString Data = QStringLiteral(LOOPLINE_TEST_DATA);
 // A session of the table; `readable` false: the reader refuses it (times that are not timecode),
 // so there is nothing to export.
 struct TReopenCase {
+    TReopenCase(const QString& path, bool readable = true, const QString& keepNumbersFrom = {})
+        : path(path), readable(readable), keepNumbersFrom(keepNumbersFrom) {}
     QString path;
-    bool readable = true;
+    bool readable;
+    QString keepNumbersFrom; // numbered against this earlier version (--keep-numbers)
 };
 
 // The frame rates a session-info text names, besides the 25 of the rates fixture itself.
@@ -43,9 +46,12 @@ QStringList RateVariants(const QString& dir) {
 }
 
 QList<TReopenCase> Cases(const QString& scratch) {
-    QList<TReopenCase> cases{{QStringLiteral(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt")},
+    const QString example = QStringLiteral(LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt");
+    QList<TReopenCase> cases{{example},
                              {Data + "/reopen/EveryMarkup_2997DF_SessionInfo.txt"},
-                             {Data + "/reopen/Rates_25_SessionInfo.txt"}};
+                             {Data + "/reopen/Rates_25_SessionInfo.txt"},
+                             // An edited copy with the example's numbers kept, and its change list.
+                             {Data + "/conform/ShortFilm_v2_SessionInfo.txt", true, example}};
     for (const QString& rate : RateVariants(scratch))
         cases << TReopenCase{rate};
     // Every real session of the test data.
@@ -137,15 +143,18 @@ class TReopenTest : public ::testing::Test {
 
 TEST_F(TReopenTest, TheExportOfAReopenedBackupEqualsTheExportOfTheSession) {
     const QList<TReopenCase> cases = Cases(tmp.path());
-    // The examples, the markup fixture, 17 frame rates, 21 session-info texts and 8 .ptx sessions.
-    ASSERT_EQ(cases.size(), 3 + 16 + 21 + 8);
+    // The examples, the markup fixture, 17 frame rates, 21 session-info texts and 8 .ptx sessions;
+    // one of them numbered against another version.
+    ASSERT_EQ(cases.size(), 4 + 16 + 21 + 8);
     int compared = 0, equal = 0, refused = 0;
     for (int n = 0; n < cases.size(); ++n) {
         const TReopenCase& c = cases[n];
         const QString name = QFileInfo(c.path).fileName();
         SCOPED_TRACE(name.toStdString());
         const QString first = tmp.filePath(QString("%1/first").arg(n));
-        const TCliRun a = Cli({"export", c.path, "--out", first});
+        const QStringList keep =
+            c.keepNumbersFrom.isEmpty() ? QStringList() : QStringList({"--keep-numbers", c.keepNumbersFrom});
+        const TCliRun a = Cli(QStringList({"export", c.path, "--out", first}) + keep);
         if (!c.readable) {
             EXPECT_EQ(a.Exit, 2) << a.Err.toStdString();
             ++refused;
@@ -175,9 +184,19 @@ TEST_F(TReopenTest, TheExportOfAReopenedBackupEqualsTheExportOfTheSession) {
         std::cout << "reopen " << name.toStdString() << ": " << files.size() << " files compared, " << same
                   << " equal\n";
 
-        // The model as the window shows it, and the checker's findings.
+        // The model as the window shows it, and the checker's findings. Numbers kept from another
+        // version reach inspect and check through a backup written with them.
+        QString session = c.path;
+        if (!keep.isEmpty()) {
+            session = tmp.filePath(QString("%1/kept.json").arg(n));
+            ASSERT_EQ(Cli(QStringList({"backup", c.path, "--out", session}) + keep).Exit, 0);
+            EXPECT_EQ(ReadFileBytes(session), ReadFileBytes(backup)); // what the export wrote
+            // The whole list (text and PDF), and a PDF for each of the 7 characters with a change,
+            // in its own folder and with its other sheets.
+            EXPECT_EQ(files.filter(QRegularExpression("CHANGE LIST\\.(pdf|txt)$")).size(), 2 + 2 * 7);
+        }
         for (const char* command : {"inspect", "check"}) {
-            const TCliRun x = Cli({command, c.path, "--json"});
+            const TCliRun x = Cli({command, session, "--json"});
             const TCliRun y = Cli({command, backup, "--json"});
             EXPECT_EQ(y.Exit, x.Exit) << command;
             EXPECT_FALSE(x.Out.isEmpty()) << command;

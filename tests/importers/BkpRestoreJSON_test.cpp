@@ -65,6 +65,7 @@ TClipData EveryMemberClip() {
     c.FormatError = true;
     c.Sup = true;
     c.AP = true;
+    c.KeptCue = "5 A";
     return c;
 }
 
@@ -103,6 +104,7 @@ void FillSession(TPTSessionData& s) {
     i.FrameRate = 30000.0 / 1001.0;
     i.Timebase = 30;
     i.DropFrame = true;
+    i.NumbersKeptFrom = "/sessions/Night Run v1.ptx";
     s.Markers = {TMarkerData{1, "01:00:00:00", "Top", ""},
                  TMarkerData{2, "01:01:00:00", "Mid", "note \"2\""}};
     s.Scenes = {TSceneData{"12", "Harbour, dawn", "01:00:00:00", "01:05:00:00"}};
@@ -130,6 +132,7 @@ void FillSession(TPTSessionData& s) {
         c.Actor = john.Actor;
     }
     john.Clips[0].Character.clear(); // as on a marker
+    john.RetiredCues = {"003", "004A"};
 
     TTrackData held;
     held.Name = "Held";
@@ -140,6 +143,29 @@ void FillSession(TPTSessionData& s) {
     held.DupBaseName = "Held base"; // a duplicate whose base track was not there
     s.Tracks = {john, held};
     s.Problems = {TErrorLine{14, "JOHN [JN] Jane Doe", "Unbalanced brackets", "a [b"}};
+
+    // What changed since the version whose numbers are kept.
+    TCharacterChanges g;
+    g.Character = "JOHN";
+    g.Actor = "Jane Doe";
+    g.OldTrack = 0;
+    g.NewTrack = 0;
+    g.Unchanged = 1;
+    g.TrackChanges = {TTrackChange{TTrackChangeKind::ActorChanged, "Jane", "Jane Doe", true}};
+    TCueChange c;
+    c.Kind = TCueChangeKind::Changed;
+    c.CueNumber = c.OldCueNumber = "JN5 A";
+    c.OldStartTC = "01:00:00:00";
+    c.OldEndTC = "01:00:02:10";
+    c.NewStartTC = "01:00:01:00";
+    c.NewEndTC = "01:00:03:10";
+    c.Text = QString::fromUtf8("Où? \"là\" \\ now");
+    c.OffsetFrames = 30;
+    c.OffsetTC = "+00:00:01:00";
+    c.Fields = {TFieldChange{"note", "", "note", false}};
+    c.OldClip = c.NewClip = 0;
+    g.Cues = {c};
+    s.Changes = {"Night Run v1.ptx", "Night Run.ptx", {g}};
 }
 
 const char* const ExpectedText = R"({
@@ -189,7 +215,8 @@ const char* const ExpectedText = R"({
     "ADR Reason 20": "Network",
     "Producer": "Åsa Holm",
     "Track State Unknown": true,
-    "Loaded": true
+    "Loaded": true,
+    "Numbers Kept From": "/sessions/Night Run v1.ptx"
   },
   "Scenes": [
     {
@@ -254,7 +281,8 @@ const char* const ExpectedText = R"({
           "Unbalanced": true,
           "Format Error": true,
           "SUP": true,
-          "AP": true
+          "AP": true,
+          "Kept Cue": "5 A"
         },
         {
           "Name": "plain",
@@ -266,6 +294,10 @@ const char* const ExpectedText = R"({
           "Reasons": "FFFFFFFFFFFFFFFFFFFF",
           "ETA": -2
         }
+      ],
+      "Retired Cues": [
+        "003",
+        "004A"
       ]
     },
     {
@@ -311,7 +343,69 @@ const char* const ExpectedText = R"({
       "Marker Name": "Mid",
       "Marker Comments": "note \"2\""
     }
-  ]
+  ],
+  "Changes": {
+    "Old": "Night Run v1.ptx",
+    "New": "Night Run.ptx",
+    "Counts": {
+      "Unchanged": 1,
+      "Moved": 0,
+      "Changed": 1,
+      "Added": 0,
+      "Removed": 0,
+      "TrackChanges": 1,
+      "Conflicts": 1
+    },
+    "Characters": [
+      {
+        "Character": "JOHN",
+        "Actor": "Jane Doe",
+        "OldTrack": 1,
+        "NewTrack": 1,
+        "Counts": {
+          "Unchanged": 1,
+          "Moved": 0,
+          "Changed": 1,
+          "Added": 0,
+          "Removed": 0,
+          "TrackChanges": 1,
+          "Conflicts": 1
+        },
+        "TrackChanges": [
+          {
+            "Change": "actor",
+            "Old": "Jane",
+            "New": "Jane Doe",
+            "Conflict": true
+          }
+        ],
+        "Cues": [
+          {
+            "Change": "changed",
+            "CueNumber": "JN5 A",
+            "OldCueNumber": "JN5 A",
+            "OldStartTC": "01:00:00:00",
+            "OldEndTC": "01:00:02:10",
+            "NewStartTC": "01:00:01:00",
+            "NewEndTC": "01:00:03:10",
+            "OffsetFrames": 30,
+            "OffsetTC": "+00:00:01:00",
+            "Text": "Où? \"là\" \\ now",
+            "Fields": [
+              {
+                "Field": "note",
+                "Old": "",
+                "New": "note",
+                "Conflict": false
+              }
+            ],
+            "OldClip": 1,
+            "NewClip": 1
+          }
+        ]
+      }
+    ]
+  }
 }
 )";
 
@@ -429,6 +523,8 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
     EXPECT_EQ(b.DropFrame, a.DropFrame);
     EXPECT_EQ(b.Producer, a.Producer);
     EXPECT_EQ(b.TrackStateUnknown, a.TrackStateUnknown);
+    EXPECT_EQ(b.NumbersKeptFrom, a.NumbersKeptFrom);
+    EXPECT_EQ(restored.Changes, s.Changes);
     // Counted again as a load counts them.
     EXPECT_EQ(b.MarkerCount, 2);
     EXPECT_EQ(b.SceneCount, 1);
@@ -467,6 +563,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
         EXPECT_EQ(y.FlagsCount, x.FlagsCount);
         EXPECT_EQ(y.ETA, x.ETA);
         EXPECT_EQ(y.DupBaseName, x.DupBaseName);
+        EXPECT_EQ(y.RetiredCues, x.RetiredCues);
         EXPECT_FALSE(y.Included);
         ASSERT_EQ(y.Clips.size(), x.Clips.size());
         for (qsizetype k = 0; k < x.Clips.size(); ++k) {
@@ -506,6 +603,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
             EXPECT_EQ(q.FormatError, p.FormatError);
             EXPECT_EQ(q.Sup, p.Sup);
             EXPECT_EQ(q.AP, p.AP);
+            EXPECT_EQ(q.KeptCue, p.KeptCue);
         }
     }
     // Empty entries after the first are not written, so they do not come back.

@@ -9,12 +9,7 @@ class Numbering : public testing::Test {
     TScratchPrefs prefs;
     TPTSessionData s;
 
-    QStringList CueNumbers(int32_t track) const {
-        QStringList out;
-        for (const auto& c : s.Tracks[track].Clips)
-            out << c.CueNumber;
-        return out;
-    }
+    QStringList CueNumbers(int32_t track) const { return ::CueNumbers(s, track); }
 };
 
 TEST_F(Numbering, CuePrefixForEveryScheme) {

@@ -52,3 +52,11 @@ inline TTrackData MakeTrack(const QString& name, const QString& tag = {}, int cl
         t.Clips.append(MakeClip(QString::asprintf("01:00:%02d:00", i), QString("line %1").arg(i + 1)));
     return t;
 }
+
+// The cue numbers of a track, in clip order.
+inline QStringList CueNumbers(const TPTSessionData& s, int32_t track) {
+    QStringList out;
+    for (const auto& c : s.Tracks[track].Clips)
+        out << c.CueNumber;
+    return out;
+}

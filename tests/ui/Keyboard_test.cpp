@@ -291,6 +291,8 @@ TEST_F(Keyboard, TabWalksTheMainWindowInReadingOrderAndLeavesTheGrid) {
                                "ToggleSelectionButton",
                                "CreateRegionsButton",
                                "CreateMarkersButton",
+                               "CompareButton",
+                               "KeepNumbersButton",
                                "timepercuecombobox",
                                "titleedit",
                                "directoredit",
