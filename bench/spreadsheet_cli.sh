@@ -8,7 +8,7 @@ rows=${2:-100000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cli="$build/src/loopline-cli"
-columns=CHARACTER,ACTOR,TAG,IN-TC,OUT-TC,TEXT,NOTES
+columns=CHARACTER,ACTOR,TAG,IN-TC,OUT-TC,TEXT,NOTES,CUE,PRIORITY,ADD,TBW,FLAG,REASONS,SCENE
 for ext in xlsx csv; do
   "$build/bench/make_cuelist" "$rows" "$work/cues.$ext"
   echo "== $rows rows .$ext ($(du -k "$work/cues.$ext" | cut -f1) KB)"

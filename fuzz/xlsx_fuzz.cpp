@@ -1,13 +1,12 @@
 // libFuzzer target: the .xlsx reader (zip archive, workbook relationships, shared strings,
-// styles, sheet XML), then the column proposal and the conversion of whatever it read.
+// styles and number formats, sheet XML), then the column proposal and the conversion of
+// whatever it read.
 // An input whose first byte is odd is not a zip: the rest holds the XML parts, separated by
 // "\n--\n" (sheet, shared strings, styles, workbook, relationships), and is zipped here
 // uncompressed, so mutations reach the XML layer instead of failing the archive's checksums.
-#include "ImportExcel.h"
 #include "LooplineError.h"
+#include "SheetFuzz.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <zip.h>
 
 namespace {
@@ -55,17 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ELooplineError&) {
         return 0; // refused with a message: fine
     }
-    if (sheet.Rows.size() > MaxSheetRows) std::abort();
-    for (const QStringList& row : sheet.Rows)
-        if (row.size() > sheet.ColumnCount) std::abort();
-    const TColumnMapping mapping = ProposeMapping(sheet);
-    if (!MappingProblem(mapping).isEmpty()) return 0;
-    const TExcelConversion converted = ConvertSheet(sheet, mapping, "fuzz", data[0] & 2);
-    for (const TExcelTrackData& t : converted.Tracks)
-        for (const TExcelClipData& c : t.Clips)
-            if (c.StartTC.size() != 11 || c.EndTC < c.StartTC) {
-                std::fprintf(stderr, "bad clip %s %s\n", qPrintable(c.StartTC), qPrintable(c.EndTC));
-                std::abort();
-            }
+    CheckSheet(sheet, data[0]);
     return 0;
 }

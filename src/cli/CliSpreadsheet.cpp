@@ -35,8 +35,7 @@ bool CliMapColumns(const TCliOptions& options, const QString& fileName, const TS
         else
             text += QString("no header row found; row 1: %1\n").arg(sheet.Rows.value(0).join(" | "));
         text += "proposed: " + ProposalLine(mapping) + "\n";
-        text += "column types: CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, TEXT, NOTES or - (none); frame rates: " +
-                RateOptions() + "\n";
+        text += "column types: " + ColumnTypeChoices() + " (none); frame rates: " + RateOptions() + "\n";
         std::fputs(text.toUtf8().constData(), stderr);
         return false;
     }
@@ -46,9 +45,7 @@ bool CliMapColumns(const TCliOptions& options, const QString& fileName, const TS
         const auto type = ColumnTypeFromName(name);
         if (!type)
             throw EUsage{
-                QString("--columns: \"%1\" is not a column type (CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, "
-                        "TEXT, NOTES or -)")
-                    .arg(name)};
+                QString("--columns: \"%1\" is not a column type (%2)").arg(name, ColumnTypeChoices())};
         types.append(*type);
     }
     for (qsizetype c = sheet.ColumnCount; c < types.size(); ++c)

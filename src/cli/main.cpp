@@ -29,7 +29,7 @@ common options:
   --settings PATH   use the INI file PATH as the preferences store (env LOOPLINE_SETTINGS does the same)
   --pref KEY=VALUE  override one preference for this run only, e.g. --pref "Cue Sorting=1"
   --columns TYPE,TYPE,...   spreadsheet input: the column types, in column order
-                    (CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, TEXT, NOTES or -)
+                    (CHARACTER, ACTOR, TAG, IN-TC, OUT-TC, TEXT, NOTES, CUE, PRIORITY, ADD, TBW, FLAG, REASONS, SCENE or -)
   --header-row N    spreadsheet input: the row of the column titles (0: none; default: found from the titles)
   --frame-rate R    spreadsheet input: 23.976, 24, 25, 29.97, 29.97df, 30 or 30df (default: proposed from the data)
   --start-tc TC     spreadsheet input: the session start timecode (default: proposed from the data)

@@ -1,63 +1,20 @@
-// The first worksheet of a .xlsx (libzip + pugixml), .xls (FreeXL) or .csv/.tsv file as text.
+// The first worksheet of a .xlsx (libzip + pugixml) or .csv/.tsv file as text.
 #include "CodePage.h"
 #include "ImportExcel.h"
 #include "LooplineError.h"
+#include "NumberFormat.h"
+#include "SheetBuilder.h"
 
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QStringDecoder>
-#include <cmath>
 #include <cstring>
-#include <freexl.h>
-#include <memory>
 #include <pugixml.hpp>
+#include <string_view>
 #include <zip.h>
 
 namespace {
-
-// ---- sheet building shared by the readers ----
-
-ELooplineError TooManyRows() {
-    return ELooplineError(
-        QString("the sheet has more than %1 rows, more than a cue list can have").arg(MaxSheetRows));
-}
-
-ELooplineError TooManyColumns(int64_t column) {
-    return ELooplineError(
-        QString("the sheet has a value in column %1, beyond the %2 columns a cue list can have")
-            .arg(column + 1)
-            .arg(MaxSheetColumns));
-}
-
-class TSheetBuilder {
-  public:
-    // Sets a cell; the sheet grows to hold it (an empty text changes nothing).
-    void Set(int64_t row, int64_t column, const QString& text) {
-        if (row < 0 || row >= MaxSheetRows) throw TooManyRows();
-        if (column >= MaxSheetColumns) throw TooManyColumns(column);
-        if (text.isEmpty()) return;
-        while (sheet.Rows.size() <= row)
-            sheet.Rows.append(QStringList());
-        QStringList& r = sheet.Rows[row];
-        while (r.size() <= column)
-            r.append(QString());
-        r[column] = text;
-        sheet.ColumnCount = std::max<int32_t>(sheet.ColumnCount, int32_t(column + 1));
-    }
-    void AppendRow(QStringList cells) {
-        if (sheet.Rows.size() >= MaxSheetRows) throw TooManyRows();
-        if (cells.size() > MaxSheetColumns) throw TooManyColumns(cells.size() - 1);
-        sheet.ColumnCount = std::max<int32_t>(sheet.ColumnCount, int32_t(cells.size()));
-        sheet.Rows.append(std::move(cells));
-    }
-    TSheet Take() { return std::move(sheet); }
-
-  private:
-    TSheet sheet;
-};
 
 // ---- .xlsx ----
 
@@ -219,212 +176,8 @@ QString ResolveTarget(const QString& target) {
     return out.join(u'/');
 }
 
-// ---- number formats: dates and times shown as a user sees them ----
-
-QString BuiltinDateFormat(int id) {
-    switch (id) {
-    case 14:
-        return "mm-dd-yy";
-    case 15:
-        return "d-mmm-yy";
-    case 16:
-        return "d-mmm";
-    case 17:
-        return "mmm-yy";
-    case 18:
-        return "h:mm AM/PM";
-    case 19:
-        return "h:mm:ss AM/PM";
-    case 20:
-        return "h:mm";
-    case 21:
-        return "h:mm:ss";
-    case 22:
-        return "m/d/yy h:mm";
-    case 45:
-        return "mm:ss";
-    case 46:
-        return "[h]:mm:ss";
-    case 47:
-        return "mm:ss.0";
-    default:
-        return {};
-    }
-}
-
-// The first section of a format code, and whether it shows a date or a time.
-bool IsDateFormat(const QString& code) {
-    bool quoted = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar c = code[i];
-        if (quoted) {
-            quoted = c != u'"';
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u'\\' || c == u'_' || c == u'*') {
-            ++i;
-        } else if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i);
-            if (close < 0) return false;
-            const QString inner = code.mid(i + 1, close - i - 1).toLower();
-            if (inner == u"h" || inner == u"hh" || inner == u"m" || inner == u"mm" || inner == u"s" ||
-                inner == u"ss")
-                return true;
-            i = close;
-        } else if (c == u';') {
-            return false;
-        } else {
-            const QChar l = c.toLower();
-            if (l == u'y' || l == u'm' || l == u'd' || l == u'h' || l == u's') return true;
-        }
-    }
-    return false;
-}
-
-QString Pad(int64_t v, int width) {
-    return QString::number(v).rightJustified(width, u'0');
-}
-
-// Renders a date/time serial with the tokens of an Excel format code.
-QString FormatDateTime(double serial, const QString& code, bool date1904) {
-    const int64_t totalMs = int64_t(std::llround(serial * 86400000.0));
-    int64_t days = totalMs / 86400000;
-    int64_t ms = totalMs % 86400000;
-    if (ms < 0) {
-        ms += 86400000;
-        --days;
-    }
-    QDate date;
-    if (date1904)
-        date = QDate(1904, 1, 1).addDays(days);
-    else
-        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
-
-    // Tokens first, so "m" can be told apart: minutes right after an hour or before seconds.
-    struct TToken {
-        QString text;
-        bool literal;
-    };
-    QList<TToken> tokens;
-    bool ampm = false;
-    for (qsizetype i = 0; i < code.size();) {
-        const QChar c = code[i];
-        const QChar l = c.toLower();
-        if (c == u';') break;
-        if (c == u'"') {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            const qsizetype end = close < 0 ? code.size() : close;
-            tokens.append({code.mid(i + 1, end - i - 1), true});
-            i = end + 1;
-        } else if (c == u'\\' && i + 1 < code.size()) {
-            tokens.append({QString(code[i + 1]), true});
-            i += 2;
-        } else if (c == u'_' && i + 1 < code.size()) {
-            tokens.append({" ", true});
-            i += 2;
-        } else if (c == u'*' && i + 1 < code.size()) {
-            i += 2;
-        } else if (c == u'[') {
-            const qsizetype close = code.indexOf(u']', i);
-            const qsizetype end = close < 0 ? code.size() : close;
-            const QString inner = code.mid(i + 1, end - i - 1).toLower();
-            if (!inner.isEmpty() && (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's'))
-                tokens.append({"[" + inner + "]", false});
-            i = end + 1;
-        } else if (code.mid(i, 5).toUpper() == u"AM/PM") {
-            tokens.append({"AM/PM", false});
-            ampm = true;
-            i += 5;
-        } else if (code.mid(i, 3).toUpper() == u"A/P") {
-            tokens.append({"A/P", false});
-            ampm = true;
-            i += 3;
-        } else if (l == u'y' || l == u'm' || l == u'd' || l == u'h' || l == u's') {
-            qsizetype j = i;
-            while (j < code.size() && code[j].toLower() == l)
-                ++j;
-            tokens.append({code.mid(i, j - i).toLower(), false});
-            i = j;
-        } else if (c == u'.' && i + 1 < code.size() && code[i + 1] == u'0') {
-            qsizetype j = i + 1;
-            while (j < code.size() && code[j] == u'0')
-                ++j;
-            tokens.append({code.mid(i, j - i), false});
-            i = j;
-        } else {
-            tokens.append({QString(c), true});
-            ++i;
-        }
-    }
-
-    const int64_t hours = ms / 3600000;
-    const int64_t minutes = ms / 60000 % 60;
-    const int64_t seconds = ms / 1000 % 60;
-    QString out;
-    for (qsizetype k = 0; k < tokens.size(); ++k) {
-        const TToken& t = tokens[k];
-        if (t.literal) {
-            out += t.text;
-            continue;
-        }
-        const QString& s = t.text;
-        // Whether the nearest non-literal token in a direction is of this unit ("h", "[h]", ...).
-        auto near = [&](QChar unit, int direction) {
-            for (qsizetype j = k + direction; j >= 0 && j < tokens.size(); j += direction) {
-                if (tokens[j].literal) continue;
-                const QString& u = tokens[j].text;
-                return u.startsWith(unit) || (u.size() > 1 && u[0] == u'[' && u[1] == unit);
-            }
-            return false;
-        };
-        if (s.startsWith(u'[')) {
-            const QChar unit = s[1];
-            const int width = int(s.size() - 2);
-            if (unit == u'h') out += Pad(days * 24 + hours, width);
-            if (unit == u'm') out += Pad((days * 24 + hours) * 60 + minutes, width);
-            if (unit == u's') out += Pad(((days * 24 + hours) * 60 + minutes) * 60 + seconds, width);
-        } else if (s.startsWith(u'y')) {
-            out += s.size() <= 2 ? Pad(date.year() % 100, 2) : Pad(date.year(), 4);
-        } else if (s.startsWith(u'm')) {
-            if (s.size() <= 2 && (near(u'h', -1) || near(u's', 1)))
-                out += Pad(minutes, int(s.size()));
-            else if (s.size() <= 2)
-                out += Pad(date.month(), int(s.size()));
-            else if (s.size() == 3)
-                out += QLocale::c().monthName(date.month(), QLocale::ShortFormat);
-            else
-                out += QLocale::c().monthName(date.month(), QLocale::LongFormat);
-        } else if (s.startsWith(u'd')) {
-            if (s.size() <= 2)
-                out += Pad(date.day(), int(s.size()));
-            else
-                out += QLocale::c().dayName(date.dayOfWeek(),
-                                            s.size() == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
-        } else if (s.startsWith(u'h')) {
-            int64_t h = hours;
-            if (ampm) h = h % 12 == 0 ? 12 : h % 12;
-            out += Pad(h, std::min<int>(int(s.size()), 2));
-        } else if (s.startsWith(u's')) {
-            out += Pad(seconds, std::min<int>(int(s.size()), 2));
-        } else if (s.startsWith(u'.')) {
-            const int digits = std::min<int>(int(s.size() - 1), 3);
-            out += "." + Pad(ms % 1000, 3).left(digits);
-        } else if (s == u"AM/PM") {
-            out += hours < 12 ? "AM" : "PM";
-        } else if (s == u"A/P") {
-            out += hours < 12 ? "A" : "P";
-        }
-    }
-    return out;
-}
-
-QString FormatNumber(double v) {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(int64_t(v));
-    return QString::number(v, 'g', 15);
-}
-
 struct TStyles {
-    QList<QString> DateFormats; // per cell style: the date format code, or empty
+    QList<QString> Formats; // per cell style: the number format code
     bool Date1904 = false;
 };
 
@@ -443,8 +196,7 @@ TStyles ReadStyles(const TZip& zip, const QString& part) {
     for (pugi::xml_node xf = Child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
         if (!Is(xf, "xf")) continue;
         const int id = xf.attribute("numFmtId").as_int();
-        const QString code = custom.value(id, BuiltinDateFormat(id));
-        styles.DateFormats.append(IsDateFormat(code) ? code : QString());
+        styles.Formats.append(custom.value(id, BuiltinNumberFormat(id)));
     }
     return styles;
 }
@@ -521,7 +273,7 @@ TSheet ReadXlsx(const QByteArray& bytes) {
         if (!Is(row, "row")) continue;
         const int64_t r = row.attribute("r").as_llong(0);
         rowIndex = r > 0 ? r - 1 : rowIndex + 1;
-        if (rowIndex < 0 || rowIndex >= MaxSheetRows) throw TooManyRows();
+        if (rowIndex < 0 || rowIndex >= MaxSheetRows) throw TSheetBuilder::TooManyRows();
         int64_t column = -1;
         for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
             if (!Is(c, "c")) continue;
@@ -560,149 +312,97 @@ TSheet ReadXlsx(const QByteArray& bytes) {
                     const int style = c.attribute("s").as_int(0);
                     if (!ok)
                         text = QString::fromUtf8(value);
-                    else if (style >= 0 && style < styles.DateFormats.size() &&
-                             !styles.DateFormats[style].isEmpty())
-                        text = FormatDateTime(number, styles.DateFormats[style], styles.Date1904);
                     else
-                        text = FormatNumber(number);
+                        text = FormatCellNumber(number, styles.Formats.value(style), styles.Date1904);
                 }
             }
             out.Set(rowIndex, column, text);
         }
     }
 
-    // A merged range shows its first cell's value across the range. Ranges are cut to the rows
-    // that hold data, and their cells are counted so that overlapping huge ranges cannot run away.
-    TSheet sheet = out.Take();
-    constexpr int64_t MaxMergedCells = 4000000;
-    int64_t mergedCells = 0;
+    // A merged range shows its first cell's value across the range.
     for (pugi::xml_node m = Child(Child(worksheet, "mergeCells"), "mergeCell"); m; m = m.next_sibling()) {
         const QStringList ends = QString::fromUtf8(m.attribute("ref").value()).split(u':');
         if (ends.size() != 2) continue;
-        int32_t rc[2][2];
+        int64_t rc[2][2];
         bool good = true;
         for (int e = 0; e < 2; ++e) {
-            int64_t col = 0, row = 0;
+            int64_t col = 0;
             qsizetype k = 0;
             const QString& s = ends[e];
             for (; k < s.size() && s[k] >= u'A' && s[k] <= u'Z' && col <= MaxSheetColumns; ++k)
                 col = col * 26 + (s[k].unicode() - u'A' + 1);
             bool ok = false;
-            row = s.mid(k).toLongLong(&ok);
-            good = good && ok && col >= 1 && col <= MaxSheetColumns && row >= 1 && row <= MaxSheetRows;
-            rc[e][0] = int32_t(row - 1);
-            rc[e][1] = int32_t(col - 1);
+            const int64_t row = s.mid(k).toLongLong(&ok);
+            good = good && ok && col >= 1 && row >= 1 && row <= MaxSheetRows;
+            rc[e][0] = row - 1;
+            rc[e][1] = col - 1;
         }
-        if (!good || rc[0][0] > rc[1][0] || rc[0][1] > rc[1][1]) continue;
-        const QString value = sheet.Cell(rc[0][0], rc[0][1]);
-        if (value.isEmpty()) continue;
-        const int32_t lastRow = std::min<int32_t>(rc[1][0], int32_t(sheet.Rows.size()) - 1);
-        for (int32_t r = rc[0][0]; r <= lastRow; ++r) {
-            mergedCells += rc[1][1] - rc[0][1] + 1;
-            if (mergedCells > MaxMergedCells)
-                throw ELooplineError(
-                    QString("the sheet's merged ranges cover more than %1 cells").arg(MaxMergedCells));
-            QStringList& cells = sheet.Rows[r];
-            for (int32_t col = rc[0][1]; col <= rc[1][1]; ++col) {
-                while (cells.size() <= col)
-                    cells.append(QString());
-                if (cells[col].isEmpty()) cells[col] = value;
-            }
-            sheet.ColumnCount = std::max<int32_t>(sheet.ColumnCount, int32_t(cells.size()));
-        }
-    }
-    return sheet;
-}
-
-// ---- .xls ----
-
-namespace {
-QString FreeXLError(int code) {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return "the file cannot be opened";
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return "not enough memory";
-    case FREEXL_INVALID_CFBF_HEADER:
-    case FREEXL_CFBF_INVALID_SIGNATURE:
-        return "not an Excel 97-2003 workbook (no compound-file header)";
-    case FREEXL_CFBF_READ_ERROR:
-    case FREEXL_CFBF_SEEK_ERROR:
-        return "the file is truncated";
-    case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return "the file holds no workbook stream";
-    case FREEXL_UNSUPPORTED_CHARSET:
-        return "the workbook's code page is not supported";
-    case FREEXL_CRAFTED_FILE:
-        return "the workbook is damaged";
-    default:
-        return QString("FreeXL refuses the workbook (error %1)").arg(code);
-    }
-}
-} // namespace
-
-TSheet ReadXls(const QString& path) {
-    const void* handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
-    std::unique_ptr<const void, void (*)(const void*)> guard(handle, [](const void* h) {
-        if (h) freexl_close(h);
-    });
-    if (opened != FREEXL_OK) throw ELooplineError(FreeXLError(opened));
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info != FREEXL_BIFF_PLAIN)
-        throw ELooplineError("the workbook is encrypted (password-protected)");
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-        throw ELooplineError("the workbook has no worksheet");
-    if (const int rc = freexl_select_active_worksheet(handle, 0); rc != FREEXL_OK)
-        throw ELooplineError(FreeXLError(rc));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (const int rc = freexl_worksheet_dimensions(handle, &rows, &columns); rc != FREEXL_OK)
-        throw ELooplineError(FreeXLError(rc));
-    TSheetBuilder out;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) continue;
-            QString text;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = FormatNumber(cell.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = QString::fromUtf8(cell.value.text_value);
-                break;
-            default:
-                break;
-            }
-            out.Set(r, c, text);
-        }
+        if (good) out.Merge(rc[0][0], rc[0][1], rc[1][0], rc[1][1]);
     }
     return out.Take();
 }
 
 // ---- .csv / .tsv ----
 
-TSheet ReadDelimitedText(const QByteArray& bytes) {
+namespace {
+ELooplineError NotText(const QString& why) {
+    return ELooplineError("the file is not text: " + why);
+}
+
+// The first character that no text file holds: NUL and the control characters other than
+// tab, line breaks, vertical tab, form feed and the DOS end-of-file mark; -1 when there is none.
+qsizetype ControlCharacterAt(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\v' && c != u'\f' && c != u'\r' && c != 0x1A)
+            return i;
+    }
+    return -1;
+}
+
+// Text in UTF-16 with a byte-order mark, UTF-8 (with or without one) or Windows-1252.
+QString DecodeText(const QByteArray& bytes) {
     QString text;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         // Excel's "Unicode Text" export.
         QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        text = d.decode(bytes.mid(2));
+        text = d.decode(QByteArrayView(bytes).sliced(2));
+        if (d.hasError() || bytes.size() % 2 != 0)
+            throw NotText("it starts as UTF-16 but is not valid UTF-16");
     } else {
-        const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+        const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+        if (const qsizetype nul = body.indexOf('\0'); nul >= 0) {
+            const bool utf16 = body.count('\0') * 3 >= body.size();
+            throw NotText(QString("byte %1 is a NUL byte%2")
+                              .arg(bom + nul + 1)
+                              .arg(utf16 ? " (UTF-16 text needs its byte-order mark)" : ""));
+        }
         QStringDecoder utf8(QStringDecoder::Utf8);
         text = utf8.decode(body);
-        if (utf8.hasError()) text = DecodeCodePage(body, CodePageWindows1252);
+        if (utf8.hasError()) {
+            // Bytes that Windows-1252 leaves undefined make the file neither.
+            for (qsizetype i = 0; i < body.size(); ++i) {
+                const auto b = static_cast<unsigned char>(body[i]);
+                if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D)
+                    throw NotText(QString("byte %1 (0x%2) is neither UTF-8 nor Windows-1252")
+                                      .arg(bom + i + 1)
+                                      .arg(b, 2, 16, QChar(u'0')));
+            }
+            text = DecodeCodePage(body.toByteArray(), CodePageWindows1252);
+        }
     }
+    if (const qsizetype at = ControlCharacterAt(text); at >= 0)
+        throw NotText(QString("character %1 is the control character 0x%2")
+                          .arg(at + 1)
+                          .arg(text[at].unicode(), 2, 16, QChar(u'0')));
+    return text;
+}
+} // namespace
+
+TSheet ReadDelimitedText(const QByteArray& bytes) {
+    const QString text = DecodeText(bytes);
 
     // The separator is the one of tab, semicolon and comma that the first line uses most.
     QChar sep = u',';
@@ -743,6 +443,10 @@ TSheet ReadDelimitedText(const QByteArray& bytes) {
                 } else {
                     quoted = false;
                 }
+            } else if (c == u'\r') {
+                // A line break in a cell is one, whichever end of line the file uses.
+                field += u'\n';
+                if (i + 1 < n && text[i + 1] == u'\n') ++i;
             } else {
                 field += c;
             }
@@ -768,12 +472,12 @@ TSheet ReadDelimitedText(const QByteArray& bytes) {
 
 TSheet ReadSheetFile(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == u"xls") return ReadXls(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw ELooplineError("cannot open the file: " + f.errorString());
     if (f.size() > MaxXlsxPartBytes)
         throw ELooplineError(QString("the file is larger than %1 MB").arg(MaxXlsxPartBytes / (1024 * 1024)));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) throw ELooplineError("cannot read the file: " + f.errorString());
+    if (ext == u"xls") return ReadXls(bytes);
     return ext == u"xlsx" ? ReadXlsx(bytes) : ReadDelimitedText(bytes);
 }

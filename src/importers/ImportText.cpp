@@ -398,7 +398,6 @@ void TOrnTEXT::ReadMarkers() {
         m.Comments = comments;
         markers.append(m);
     }
-    markerCount = int32_t(markers.size());
 }
 
 void TOrnTEXT::ReadTracks(bool loadMuted) {

@@ -35,7 +35,7 @@ struct TTextMarkerData {
 };
 
 // The answers of an importer that reads a session into the tables above: session fields,
-// tracks and their clips. Fades, markers and loading are left to the reader.
+// tracks and their clips, markers. Fades and loading are left to the reader.
 class TTableImporter : public IImporter {
   public:
     QString GetSessionName() override { return sessionName; }
@@ -60,6 +60,11 @@ class TTableImporter : public IImporter {
     QString GetClipSourceStart(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     QString GetClipSourceEnd(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
+    int32_t GetMarkerCount() override { return int32_t(markers.size()); }
+    int16_t GetMarkerNumber(int32_t m) override { return markers.at(m).Number; }
+    QString GetMarkerTimecode(int32_t m) override { return markers.at(m).Location; }
+    QString GetMarkerName(int32_t m) override { return markers.at(m).Name; }
+    QString GetMarkerComments(int32_t m) override { return markers.at(m).Comments; }
 
   protected:
     const TTextClipData& Clip(int32_t t, int32_t c) const { return tracks.at(t).Clips.at(c); }
@@ -72,6 +77,7 @@ class TTableImporter : public IImporter {
     bool dropFrame = false;
     int32_t sampleRate = 0;
     QList<TTextTrackData> tracks;
+    QList<TTextMarkerData> markers;
 };
 
 class TOrnTEXT : public TTableImporter {
@@ -79,13 +85,8 @@ class TOrnTEXT : public TTableImporter {
     // Reads the report from memory instead of a file (the fuzzer and tests use this).
     uint8_t LoadFromBytes(const QByteArray& bytes, const QString& fileName);
 
-    int32_t GetMarkerCount() override { return markerCount; }
     QString GetClipFadeIn(int32_t t, int32_t c) override { return Clip(t, c).FadeInTC; }
     QString GetClipFadeOut(int32_t t, int32_t c) override { return Clip(t, c).FadeOutTC; }
-    int16_t GetMarkerNumber(int32_t m) override { return markers.at(m).Number; }
-    QString GetMarkerTimecode(int32_t m) override { return markers.at(m).Location; }
-    QString GetMarkerName(int32_t m) override { return markers.at(m).Name; }
-    QString GetMarkerComments(int32_t m) override { return markers.at(m).Comments; }
     bool Prepare(const QString&) override { return true; }
     uint8_t Load(const QString& fileName) override;
     QString LoadFailureReason() override { return failureReason; }
@@ -107,10 +108,8 @@ class TOrnTEXT : public TTableImporter {
     QList<QStringView> lines; // into text, or into joinedRows
     QStringList joinedRows;   // rows put back together from several lines
     QList<int> lineNumbers;   // 1-based line in the file of each kept line, for error messages
-    int32_t markerCount = 0;
     int trackListingLine = 0;
     int markerListingLine = 0;
-    QList<TTextMarkerData> markers;
 };
 
 // Code page for session-info text files from the text-encoding preferences.

@@ -185,22 +185,34 @@ void InitTrackFromName(TTrackData& track, const QString& name) {
     track.Character = TrimControl(scratch.Name);
 }
 
+QString ComposeClipTags(const TClipData& c) {
+    // Appended in place: the spreadsheet reader composes this for every row of a long list.
+    QString s;
+    auto tag = [&s](const char* open, const QString& text) {
+        s += QLatin1String(open);
+        s += text;
+        s += u']';
+    };
+    if (!c.Flag.isEmpty()) tag("[F", c.Flag);
+    if (!c.Scene.isEmpty()) tag("[S", c.Scene);
+    if (!c.CustomCue.isEmpty()) tag("[C", c.CustomCue);
+    if (c.Priority != 0) tag("[P", QString::number(c.Priority));
+    if (c.ETA != 0) tag("[T", QString::number(c.ETA));
+    if (c.TBW) s += QLatin1String("[TBW]");
+    if (c.Add) s += QLatin1String("[ADD]");
+    if (c.Extra) s += QLatin1String("[X]");
+    if (c.Sup) s += QLatin1String("[SUP]");
+    if (c.AP) s += QLatin1String("[AP]");
+    if (!c.CustomReason.isEmpty()) tag("[R-", c.CustomReason);
+    for (int n = 1; n <= ReasonCount; ++n)
+        if (c.Reasons[n]) tag("[R", QString::number(n));
+    return s;
+}
+
 QString ComposeClipName(const TClipData& c) {
     QString s = c.Name;
     if (!c.Note.isEmpty()) s += u'{' + c.Note + u'}';
-    if (!c.Flag.isEmpty()) s += "[F" + c.Flag + u']';
-    if (!c.Scene.isEmpty()) s += "[S" + c.Scene + u']';
-    if (!c.CustomCue.isEmpty()) s += "[C" + c.CustomCue + u']';
-    if (c.Priority != 0) s += "[P" + QString::number(c.Priority) + u']';
-    if (c.ETA != 0) s += "[T" + QString::number(c.ETA) + u']';
-    if (c.TBW) s += "[TBW]";
-    if (c.Add) s += "[ADD]";
-    if (c.Extra) s += "[X]";
-    if (c.Sup) s += "[SUP]";
-    if (c.AP) s += "[AP]";
-    if (!c.CustomReason.isEmpty()) s += "[R-" + c.CustomReason + u']';
-    for (int n = 1; n <= ReasonCount; ++n)
-        if (c.Reasons[n]) s += "[R" + QString::number(n) + u']';
+    s += ComposeClipTags(c);
     if (s.size() > 242) {
         s.truncate(242);
         // Never leave half of a surrogate pair: it is no character in any encoding.

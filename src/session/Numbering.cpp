@@ -9,7 +9,7 @@
 #include <climits>
 #include <vector>
 
-QString TPTSessionData::CuePrefix(const QString& tag) const {
+QString CuePrefix(const TSessionData& info, const QString& tag) {
     const TPrefs& prefs = Prefs();
     const QString sep = prefs.SeparatorCharacter.Value();
     const QString custom = prefs.CuePrefix.Value();
@@ -18,14 +18,18 @@ QString TPTSessionData::CuePrefix(const QString& tag) const {
     case OrnSimpleNumbering:
         return part(tag) + custom;
     case OrnEpisodeNumbering:
-        return part(Info.Episode) + part(tag) + custom;
+        return part(info.Episode) + part(tag) + custom;
     case OrnReelNumbering:
-        return part(Info.Reel) + part(tag) + custom;
+        return part(info.Reel) + part(tag) + custom;
     case OrnReelCutVersionNumbering:
-        return part(Info.Reel) + part(Info.Cut) + part(Info.Version) + part(tag) + custom;
+        return part(info.Reel) + part(info.Cut) + part(info.Version) + part(tag) + custom;
     default:
         return {};
     }
+}
+
+QString TPTSessionData::CuePrefix(const QString& tag) const {
+    return ::CuePrefix(Info, tag);
 }
 
 namespace {

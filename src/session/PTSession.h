@@ -256,6 +256,12 @@ using TMainEditedEvent = std::function<void(const QString& newValue)>;
 void ParseClipMarkup(TClipData& clip);
 void InitTrackFromName(TTrackData& track, const QString& name);
 QString ComposeClipName(const TClipData& clip);
+// The tags of ComposeClipName alone ("[F1][P2][TBW][R3]"): no name, no note, no length limit.
+QString ComposeClipTags(const TClipData& clip);
+
+// What numbering puts before the cue numbers of a track with this tag, under the numbering
+// preferences and the session's episode, reel, cut and version.
+QString CuePrefix(const TSessionData& info, const QString& tag);
 
 // Clip orders, on a track's clip list.
 void SortClips(QList<TTrackData>& tracks, int32_t entry);

@@ -138,6 +138,11 @@ int32_t FramesPerDay(double rate, bool dropFrame) {
     return r.fr < 1 || (dropFrame && r.ten < 1) ? 0 : std::max(r.day, 0);
 }
 
+bool IsDroppedLabel(const TTimecode& tc, double rate) {
+    const TRateInts r = RateInts(rate, true);
+    return tc.Seconds == 0 && tc.Frames >= 0 && tc.Frames < r.d && tc.Minutes % 10 != 0;
+}
+
 uint32_t TimecodeDigits(const QString& text) {
     uint32_t value = 0;
     for (QChar c : text)

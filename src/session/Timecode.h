@@ -26,6 +26,9 @@ TTimecode FramesToTimecode(int32_t frames, bool dropFrame, double rate);
 QString FramesToText(int32_t frames, bool dropFrame, double rate);
 // Timecode labels in a day (0 when the rate rounds below 1).
 int32_t FramesPerDay(double rate, bool dropFrame);
+// Whether drop-frame counting skips this label: frames 0 and 1 (0 to 3 at 59.94) of every
+// minute but each tenth.
+bool IsDroppedLabel(const TTimecode& tc, double rate);
 uint32_t TimecodeDigits(const QString& text);
 QString StripTimecodeSeparators(const QString& text);
 QString FormatHoursMinutes(int32_t minutes);

@@ -74,7 +74,7 @@ class TExcelGridModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (index.row() != 0 || role != Qt::EditRole) return false;
         const int t = value.toInt();
-        if (t < ctNone || t > ctNotes) return false;
+        if (t < ctNone || t >= ExcelColumnTypeNames().size()) return false;
         types[index.column()] = TColumnType(t);
         Q_EMIT dataChanged(index, index);
         if (OnTypesChanged) OnTypesChanged();

@@ -51,7 +51,7 @@ TEST_F(CliSpreadsheet, ColumnsRateAndStartGiveTheSession) {
     EXPECT_THAT(r.err, HasSubstr("Spreadsheet: header row 2, 29.97 Drop Frame, start 00:59:58:00"));
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
     EXPECT_EQ(o["Info"]["TCFormat"].toString(), "29.97 Drop Frame");
-    EXPECT_EQ(o["Info"]["StartTC"].toString(), "00:59:58:00");
+    EXPECT_EQ(o["Info"]["StartTC"].toString(), "00:59:58;00"); // drop frame, as Pro Tools writes it
     const QJsonArray tracks = o["Tracks"].toArray();
     ASSERT_EQ(tracks.size(), 2);
     EXPECT_EQ(tracks[0]["Name"].toString(), "Bob [BB] {Al Smith}");
@@ -60,7 +60,7 @@ TEST_F(CliSpreadsheet, ColumnsRateAndStartGiveTheSession) {
     EXPECT_EQ(bob[0]["CueNumber"].toString(), "BB001");
     EXPECT_EQ(bob[0]["Name"].toString(), "Where were you");
     EXPECT_EQ(bob[0]["Note"].toString(), "quiet");
-    EXPECT_EQ(bob[1]["StartTC"].toString(), "01:00:30:00");
+    EXPECT_EQ(bob[1]["StartTC"].toString(), "01:00:30;00");
     EXPECT_EQ(tracks[1]["Character"].toString(), "Ann");
 
     // Fewer types than columns: the rest have none; the text column left out gives empty names.
@@ -70,6 +70,28 @@ TEST_F(CliSpreadsheet, ColumnsRateAndStartGiveTheSession) {
         QJsonDocument::fromJson(QByteArray::fromStdString(few.out)).object()["Tracks"].toArray();
     EXPECT_EQ(t[0]["Name"].toString(), "Bob []");
     EXPECT_EQ(t[0]["Clips"].toArray().at(0)["Name"].toString(), "");
+}
+
+TEST_F(CliSpreadsheet, CueColumnsFillTheCueFields) {
+    const TRun r = Run({"inspect", list, "--json", "--quiet", "--columns",
+                        "CHARACTER,ACTOR,TAG,IN-TC,OUT-TC,TEXT,NOTES,PRIORITY", "--frame-rate", "25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QJsonArray bob = QJsonDocument::fromJson(QByteArray::fromStdString(r.out))
+                               .object()["Tracks"]
+                               .toArray()
+                               .at(0)["Clips"]
+                               .toArray();
+    ASSERT_EQ(bob.size(), 2);
+    EXPECT_EQ(bob[0]["Priority"].toInt(), 2);
+    EXPECT_EQ(bob[1]["Priority"].toInt(), 1);
+}
+
+TEST_F(CliSpreadsheet, BinaryFileNamedCsvIsUnreadable) {
+    const QString bad = WriteFile(dir.path(), "photo.csv", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+    const TRun r = Run({"inspect", bad, "--columns", "IN-TC"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("photo.csv"));
+    EXPECT_THAT(r.err, HasSubstr("the file is not text: byte 9 is a NUL byte"));
 }
 
 TEST_F(CliSpreadsheet, BadTimecodesAreListedAsProblems) {
@@ -104,6 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"BeyondTheSheet", {"--columns", "-,-,-,IN-TC,-,-,-,-,TEXT"}, 64, "the sheet has 8 columns"},
         TCase{"BadRate", {"--columns", "-,-,-,IN-TC", "--frame-rate", "60"}, 64, "--frame-rate"},
         TCase{"BadStart", {"--columns", "-,-,-,IN-TC", "--start-tc", "noon"}, 64, "--start-tc"},
+        TCase{"DroppedStart",
+              {"--columns", "-,-,-,IN-TC", "--frame-rate", "29.97df", "--start-tc", "01:01:00:00"},
+              64,
+              "the start timecode 01:01:00:00: 01:01:00;00 does not exist in 29.97 drop frame"},
+        TCase{"StartAfterMidnight",
+              {"--columns", "-,-,-,IN-TC", "--start-tc", "24:00:00:00"},
+              64,
+              "the start timecode 24:00:00:00 has hour 24"},
         TCase{"BadHeaderRow", {"--columns", "-,-,-,IN-TC", "--header-row", "99"}, 64, "--header-row"}),
     [](const auto& info) { return std::string(info.param.name); });
 

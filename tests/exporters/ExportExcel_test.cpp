@@ -464,10 +464,8 @@ TEST(TXlsxWorkbook, TextLongerThanACellHoldsEndsTheWorkbookNamingFileAndCell) {
 // spreadsheet reader proposes, as the window and the command line load it.
 TEST_F(TExcelExportTest, TimecodeOrderAdrListRoundTripsThroughTheSpreadsheetReader) {
     FillFixture(session);
-    // The reader takes no cue numbers from the sheet: they are given again by numbering the
-    // loaded clips from 1, in time order per character. A custom cue number or a track's first
-    // number (CueSeed) is not carried, so each track here keeps its clips in time order, starts
-    // at 1 and has no custom cue, and the numbers must come back the same.
+    // Each track here keeps its clips in time order, starts at 1 and has no custom cue, so the
+    // numbers come back the same whether the list's cue numbers are read or given anew.
     TTrackData& john = session.Tracks[0];
     std::sort(john.Clips.begin(), john.Clips.end(),
               [](const TClipData& a, const TClipData& b) { return a.StartTC < b.StartTC; });

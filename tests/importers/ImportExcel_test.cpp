@@ -2,10 +2,12 @@
 #include "ImportExcel.h"
 #include "LoadFile.h"
 #include "LooplineError.h"
+#include "NumberFormat.h"
 #include "SheetFixtures.h"
 #include "common/TestSupport.h"
 
 #include <QProcess>
+#include <cstring>
 #include <gmock/gmock.h>
 
 using ::testing::ElementsAre;
@@ -72,23 +74,15 @@ TEST_F(SheetReaders, XlsxMergedCellsRowGapsPrefixesEscapesAndFormats) {
     EXPECT_TRUE(sheet.Rows[0].isEmpty());
     EXPECT_EQ(sheet.Rows[1], QStringList({"Bob", "", "Hello "}));
     EXPECT_EQ(sheet.Rows[2], QStringList({"Bob"})); // merged down from A2
-    EXPECT_EQ(sheet.Rows[3], QStringList({"Bob", "25:00:01", "12-14-25", "7", "a\rb", "calc", "#N/A", " "}));
+    EXPECT_EQ(sheet.Rows[3],
+              QStringList({"Bob", "25:00:01", "12-14-25", "7.00", "a\rb", "calc", "#N/A", " "}));
 }
 
 TEST_F(SheetReaders, XlsWrittenByXlwt) {
-    QString python;
-    for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-        QProcess p;
-        p.start(py, {"-c", "import xlwt"});
-        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) {
-            python = py;
-            break;
-        }
-    }
+    const QString python = PythonWith("xlwt");
     if (python.isEmpty()) GTEST_SKIP() << "python3-xlwt is not installed (scripts/bootstrap installs it)";
     const QString path = Path("cues.xls");
-    QProcess p;
-    p.start(python, {"-c", R"(import sys, xlwt, datetime
+    const QString error = RunPython(python, R"(import sys, xlwt, datetime
 wb = xlwt.Workbook(encoding="utf-8")
 ws = wb.add_sheet("Cues")
 for c, t in enumerate(["Character", "Tag", "TC In", "Dialogue"]):
@@ -104,15 +98,188 @@ ws.write(2, 3, datetime.time(1, 0, 12), xlwt.easyxf(num_format_str="hh:mm:ss"))
 wb.add_sheet("Second").write(0, 0, "not read")
 wb.save(sys.argv[1])
 )",
-                     path});
-    ASSERT_TRUE(p.waitForFinished(20000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+                                    {path});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     const TSheet sheet = ReadSheetFile(path);
     ASSERT_EQ(sheet.Rows.size(), 3);
     EXPECT_EQ(sheet.Rows[0], QStringList({"Character", "Tag", "TC In", "Dialogue"}));
     EXPECT_EQ(sheet.Rows[1], QStringList({QString::fromUtf8("Hélène"), "HD", "01:00:10:00",
                                           QString::fromUtf8("Où es-tu ?")}));
     EXPECT_EQ(sheet.Rows[2], QStringList({"Bob", "7", "2.5", "01:00:12"}));
+}
+
+// Hand-made BIFF8 records of the kinds python3-xlwt does not write.
+TEST_F(SheetReaders, XlsRecordKinds) {
+    auto cell = [](uint16_t row, uint16_t column, uint16_t xf) {
+        return Le16(row) + Le16(column) + Le16(xf);
+    };
+    auto number = [](double v) {
+        QByteArray b(8, '\0');
+        std::memcpy(b.data(), &v, 8);
+        return b;
+    };
+    auto formula = [&](uint16_t row, uint16_t column, const QByteArray& value) {
+        return BiffRecord(0x0006, cell(row, column, 0) + value + QByteArray(6, '\0'));
+    };
+    // Cell styles: 0 General, 1 the custom format 164, 2 the built-in "0.00".
+    const QByteArray globals = BiffRecord(0x041E, Le16(164) + BiffString("00\":\"00\":\"00\":\"00")) +
+                               BiffRecord(0x00E0, Le16(0) + Le16(0) + QByteArray(16, '\0')) +
+                               BiffRecord(0x00E0, Le16(0) + Le16(164) + QByteArray(16, '\0')) +
+                               BiffRecord(0x00E0, Le16(0) + Le16(2) + QByteArray(16, '\0'));
+    QByteArray sheet;
+    sheet += BiffRecord(0x0204, cell(0, 0, 0) + BiffString("plain label"));
+    // MULRK: an integer RK, a hundredth RK, and an RK of a double's high bits (2.5).
+    sheet += BiffRecord(0x00BD, Le16(1) + Le16(0) + Le16(1) + Le32((1080000u << 2) | 2) + Le16(0) +
+                                    Le32((1234u << 2) | 3) + Le16(2) + Le32(0x40040000u) + Le16(2));
+    sheet += formula(2, 0, number(7));
+    sheet += formula(2, 1, QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8)) +
+             BiffRecord(0x0207, BiffString("from a formula"));
+    sheet += formula(2, 2, QByteArray("\x01\x00\x01\x00\x00\x00\xFF\xFF", 8));
+    sheet += formula(2, 3, QByteArray("\x02\x00\x2A\x00\x00\x00\xFF\xFF", 8));
+    sheet += BiffRecord(0x0205, cell(3, 0, 0) + QByteArray("\x00\x00", 2)) +
+             BiffRecord(0x0205, cell(3, 1, 0) + QByteArray("\x07\x01", 2));
+    // A chart inside the sheet brings records of its own, which are not cells of the sheet.
+    sheet += BiffRecord(0x0809, Le16(0x0600) + Le16(0x0020) + QByteArray(12, '\0')) +
+             BiffRecord(0x0204, cell(9, 9, 0) + BiffString("chart")) + BiffRecord(0x000A, {});
+    sheet += BiffRecord(0x0204, cell(4, 0, 0) + BiffString("merged")) +
+             BiffRecord(0x0204, cell(5, 2, 0) + BiffString("after")) +
+             BiffRecord(0x00E5, Le16(1) + Le16(4) + Le16(5) + Le16(0) + Le16(1));
+    const TSheet read = ReadXls(CompoundFile("Workbook", BiffWorkbook(globals, sheet)));
+    ASSERT_EQ(read.Rows.size(), 6);
+    EXPECT_EQ(read.Rows[0], QStringList({"plain label"}));
+    EXPECT_EQ(read.Rows[1], QStringList({"01:08:00:00", "12.34", "2.50"}));
+    EXPECT_EQ(read.Rows[2], QStringList({"7", "from a formula", "TRUE", "#N/A"}));
+    EXPECT_EQ(read.Rows[3], QStringList({"FALSE", "#DIV/0!"}));
+    EXPECT_EQ(read.Rows[4], QStringList({"merged", "merged"}));
+    EXPECT_EQ(read.Rows[5], QStringList({"merged", "merged", "after"}));
+}
+
+// Long strings split over CONTINUE records, merged cells and numbers as python3-xlwt writes them.
+TEST_F(SheetReaders, XlsLongStringsAndMergesWrittenByXlwt) {
+    const QString python = PythonWith("xlwt");
+    if (python.isEmpty()) GTEST_SKIP() << "python3-xlwt is not installed (scripts/bootstrap installs it)";
+    const QString path = Path("long.xls");
+    const QString error = RunPython(python, R"(import sys, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+ws = wb.add_sheet("Cues")
+for r in range(400):
+    ws.write(r, 0, "line %d " % r + "x" * 40)
+ws.write(400, 0, "Ωmega " * 3000)
+ws.write(401, 0, "plain " * 3000)
+ws.write_merge(402, 403, 0, 2, "merged")
+ws.write(404, 0, -1234.5)
+ws.write(404, 1, 123456789012)
+ws.write(404, 2, True)
+wb.save(sys.argv[1])
+)",
+                                    {path});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const TSheet sheet = ReadSheetFile(path);
+    ASSERT_EQ(sheet.Rows.size(), 405);
+    EXPECT_EQ(sheet.Rows[399].value(0), "line 399 " + QString(40, u'x'));
+    EXPECT_EQ(sheet.Rows[400].value(0), QString::fromUtf8("Ωmega ").repeated(3000));
+    EXPECT_EQ(sheet.Rows[401].value(0), QString("plain ").repeated(3000));
+    EXPECT_EQ(sheet.Rows[402], QStringList({"merged", "merged", "merged"}));
+    EXPECT_EQ(sheet.Rows[403], QStringList({"merged", "merged", "merged"}));
+    EXPECT_EQ(sheet.Rows[404], QStringList({"-1234.5", "123456789012", "TRUE"}));
+}
+
+// A number is read as the text its cell's format shows.
+TEST(NumberFormats, Codes) {
+    const struct {
+        double value;
+        const char* code;
+        const char* text;
+    } cases[] = {
+        {1080000, "00000000", "01080000"},
+        {1080000, "00\":\"00\":\"00\":\"00", "01:08:00:00"},
+        {1001000, "00\\:00\\:00\\:00", "01:00:10:00"},
+        {12345678901, "00\":\"00", "123456789:01"}, // more digits than places: the first takes them
+        {7, "0.00", "7.00"},
+        {3, "000", "003"},
+        {0.5, "#.##", ".5"},
+        {2.5, "0.0?", "2.5 "},
+        {1234.5, "#,##0.00", "1,234.50"},
+        {-1234.5, "#,##0.00", "-1,234.50"},
+        {1234567, "#,##0,", "1,235"},
+        {-5, "0;(0)", "(5)"},
+        {0, "0;-0;\"none\"", "none"},
+        {-2, "0;;", ""},
+        {0.25, "0%", "25%"},
+        {12345, "0.00E+00", "1.23E+04"},
+        {9.996, "0.00E+00", "1.00E+01"},
+        {0.00012, "0.0E+0", "1.2E-4"},
+        {12345, "##0.0E+0", "12.3E+3"},
+        {5, "\"Cue \"0", "Cue 5"},
+        {5, "[Red]0.0_)", "5.0 "},
+        {5, "[$€-407] 0", "€ 5"},
+        {150, "[>=100]\"big\";0", "big"},
+        {5, "[>=100]\"big\";0", "5"},
+        {42, "@", "42"},
+        {42, "General", "42"},
+        {2.5, "", "2.5"},
+        {12.5, "# ?/?", "12.5"},
+        {0.0423611111, "hh:mm:ss", "01:01:00"},
+        {1.0416782407407407, "[h]:mm:ss", "25:00:01"},
+        {46005, "dd/mm/yyyy", "14/12/2025"},
+        {46005.75, "m/d/yy h:mm AM/PM", "12/14/25 6:00 PM"},
+        {0.5, "[Magenta]hh:mm", "12:00"},
+        {-1, "hh:mm", "-1"},
+        {1e300, "hh:mm", "1e+300"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(FormatCellNumber(c.value, QString::fromUtf8(c.code), false)), c.text) << c.code;
+    EXPECT_EQ(FormatCellNumber(0, "d/m/yyyy", true), "1/1/1904");
+    EXPECT_EQ(FormatCellNumber(5, QString(300, u'0'), false), "5"); // longer than Excel allows
+    EXPECT_EQ(BuiltinNumberFormat(14), "mm-dd-yy");
+    EXPECT_EQ(BuiltinNumberFormat(200), "");
+}
+
+// The same cells in an .xlsx written by openpyxl and an .xls written by xlwt read the same,
+// and timecodes kept as formatted numbers load as the timecodes shown.
+TEST_F(SheetReaders, FormattedNumbersReadTheSameInXlsxAndXls) {
+    const QString python = PythonWith("xlwt, openpyxl");
+    if (python.isEmpty()) GTEST_SKIP() << "python3-xlwt or python3-openpyxl is not installed";
+    const QString error = RunPython(python, R"(import sys, xlwt, openpyxl
+rows = [("Character", "Amount", "TC In", "TC Out", "Priority", "Day"),
+        ("Bob", 42, (1080000, '00":"00":"00":"00'), (1080210, "00000000"), (2, "0"), (46005, "dd/mm/yyyy")),
+        ("Ann", (-1234.5, "#,##0.00"), (0.0423611111, "hh:mm:ss"), None, (7, "0"), (7, "0.00"))]
+xl = openpyxl.Workbook()
+ws = xl.active
+old = xlwt.Workbook()
+os = old.add_sheet("Cues")
+for r, row in enumerate(rows):
+    for c, v in enumerate(row):
+        if v is None:
+            continue
+        value, fmt = v if isinstance(v, tuple) else (v, None)
+        cell = ws.cell(row=r + 1, column=c + 1, value=value)
+        if fmt:
+            cell.number_format = fmt
+            os.write(r, c, value, xlwt.easyxf(num_format_str=fmt))
+        else:
+            os.write(r, c, value)
+xl.save(sys.argv[1])
+old.save(sys.argv[2])
+)",
+                                    {Path("cues.xlsx"), Path("cues.xls")});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QList<QStringList> expected = {{"Character", "Amount", "TC In", "TC Out", "Priority", "Day"},
+                                         {"Bob", "42", "01:08:00:00", "01080210", "2", "14/12/2025"},
+                                         {"Ann", "-1,234.50", "01:01:00", "", "7", "7.00"}};
+    TTempPrefs prefs;
+    for (const char* name : {"cues.xlsx", "cues.xls"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadSheetFile(Path(name)).Rows, expected);
+        TPTSessionData session;
+        ASSERT_EQ(LoadFile(session, Path(name), QString(name).mid(4)), 1);
+        EXPECT_TRUE(session.Problems.isEmpty());
+        ASSERT_EQ(session.TrackCount(), 2);
+        EXPECT_EQ(session.Tracks[0].Clips[0].StartTC, "01:08:00:00");
+        EXPECT_EQ(session.Tracks[0].Clips[0].EndTC, "01:08:02:10");
+        EXPECT_EQ(session.Tracks[0].Clips[0].Priority, 2);
+        EXPECT_EQ(session.Tracks[1].Clips[0].StartTC, "01:01:00:00");
+    }
 }
 
 struct TTextCase {
@@ -145,7 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "a\0\t\0b\0\n\0",
                              10),
                   {{"a", "b"}}},
-        TTextCase{"blank lines", "a\n\nb\n", {{"a"}, {""}, {"b"}}}),
+        TTextCase{"blank lines", "a\n\nb\n", {{"a"}, {""}, {"b"}}},
+        // A line break inside quotes is one, whatever the file's line ends.
+        TTextCase{
+            "crlfInQuotes", "a,\"line\r\nbreak\"\r\nb,\"x\ry\"\r\n", {{"a", "line\nbreak"}, {"b", "x\ny"}}}),
     [](const auto& info) {
         return std::string(info.param.name) == "blank lines" ? "blanklines" : info.param.name;
     });
@@ -240,7 +410,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "no worksheet"},
         TBadCase{"XlsGarbage", ".xls", [] { return QByteArray(4096, 'x'); }, "not an Excel 97-2003 workbook"},
         TBadCase{"XlsTruncated", ".xls", [] { return QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8); },
-                 "truncated"}),
+                 "truncated"},
+        TBadCase{"XlsStreamCutShort", ".xls",
+                 [] { return CompoundFile("Workbook", BiffWorkbook({}, {})).left(2000); }, "truncated"},
+        TBadCase{"XlsEncrypted", ".xls",
+                 [] { return CompoundFile("Workbook", BiffWorkbook(BiffRecord(0x002F, Le16(1)), {})); },
+                 "encrypted"},
+        TBadCase{"XlsExcel95", ".xls", [] { return CompoundFile("Book", BiffWorkbook({}, {}, 0x0500)); },
+                 "Excel 5.0/95"},
+        TBadCase{"XlsBadSharedIndex", ".xls",
+                 [] {
+                     return CompoundFile(
+                         "Workbook",
+                         BiffWorkbook({}, BiffRecord(0x00FD, Le16(0) + Le16(0) + Le16(0) + Le32(3))));
+                 },
+                 "shared string 3"},
+        TBadCase{"XlsxNamedXls", ".xls", [] { return GoodXlsx(); }, "rename it to .xlsx"},
+        // Not text: NUL bytes, bytes no candidate encoding has, control characters.
+        TBadCase{"BinaryCsv", ".csv", [] { return QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16); },
+                 "not text: byte 9 is a NUL byte"},
+        TBadCase{"Utf16WithoutBom", ".tsv", [] { return QByteArray("I\0n\0\t\0B\0o\0b\0\n\0", 14); },
+                 "UTF-16 text needs its byte-order mark"},
+        TBadCase{"NeitherEncoding", ".csv", [] { return QByteArray("Name,In\n\x81\xFF,1\n"); },
+                 "byte 9 (0x81) is neither UTF-8 nor Windows-1252"},
+        TBadCase{"ControlCharacter", ".csv", [] { return QByteArray("Name,In\n\x01\x02,1\n"); },
+                 "character 9 is the control character 0x01"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- column proposal ----
@@ -271,11 +465,18 @@ TEST(ColumnProposal, HeaderWords) {
         {"Dialogue (English)", ctText},
         {"Note", ctNotes},
         {"Comments", ctNotes},
-        {"Cue Number", ctNone},
+        {"Cue Number", ctCue},
+        {"Cue", ctCue},
+        {"Priority", ctPriority},
+        {"ADD", ctAdd},
+        {"TBW", ctTBW},
+        {"Flag", ctFlag},
+        {"Reason(s)", ctReasons},
+        {"Reasons", ctReasons},
+        {"Scene", ctScene},
         {"Duration", ctNone},
         {"", ctNone},
         {"Inside", ctNone},
-        {"Priority", ctNone},
     };
     for (const auto& [title, type] : cases)
         EXPECT_EQ(ProposeColumnType(title), type) << title;
@@ -283,7 +484,9 @@ TEST(ColumnProposal, HeaderWords) {
 
 TEST(ColumnProposal, TypeNamesAndRates) {
     EXPECT_EQ(ExcelColumnTypeNames(),
-              QStringList({"Column Type", "CHARACTER", "ACTOR", "TAG", "IN-TC", "OUT-TC", "TEXT", "NOTES"}));
+              QStringList({"Column Type", "CHARACTER", "ACTOR", "TAG", "IN-TC", "OUT-TC", "TEXT", "NOTES",
+                           "CUE", "PRIORITY", "ADD", "TBW", "FLAG", "REASONS", "SCENE"}));
+    EXPECT_EQ(ColumnTypeFromName("reasons"), ctReasons);
     EXPECT_EQ(ColumnTypeFromName("-"), ctNone);
     EXPECT_EQ(ColumnTypeFromName("in-tc"), ctInTC);
     EXPECT_EQ(ColumnTypeFromName("INTC"), std::nullopt);
@@ -344,6 +547,13 @@ TEST(ColumnProposal, MappingProblems) {
     m.Types = {ctInTC};
     m.StartTC = "soon";
     EXPECT_THAT(S(MappingProblem(m)), HasSubstr("\"soon\""));
+    m.StartTC = "24:00:00:00";
+    EXPECT_EQ(MappingProblem(m),
+              "the start timecode 24:00:00:00 has hour 24; a timecode's hours go from 00 to 23");
+    m.StartTC = "01:01:00:00";
+    m.RateIndex = FindExcelRate("29.97df");
+    EXPECT_EQ(MappingProblem(m),
+              "the start timecode 01:01:00:00: 01:01:00;00 does not exist in 29.97 drop frame");
 }
 
 TEST(CellTimecode, Forms) {
@@ -463,6 +673,184 @@ TEST_F(SheetLoad, UnreadableTimecodesBecomeProblemLines) {
     EXPECT_EQ(session.Tracks[0].Clips[0].EndTC, "01:00:10:00");
 }
 
+// The typed columns fill the fields markup tags give, so numbering, counts and exports treat
+// the cues as any other; marker rows of our own lists become the session's markers.
+TEST_F(SheetLoad, TypedColumnsFillTheCueFieldsAndMarkerRowsBecomeMarkers) {
+    ASSERT_EQ(LoadCsv("Character,Tag,In,Out,Text,Notes,Cue Number,Priority,ADD,TBW,Flag,Reason(s),Scene\n"
+                      "Bob,BB,01:00:10:00,01:00:11:00,Wait ] for [ me,quiet,BB012,2,Y,,check sync,"
+                      "\"plane overhead, Clarity, Noise\",12A\n"
+                      "Bob,BB,01:00:20:00,,Two,,7,,N,x,,\"R3, r20\",\n"
+                      "Bob,BB,01:00:30:00,,Three,,,P,no,TRUE,,\"Noise, wind\",\n"
+                      "MARKERS TRACK,,01:00:00:00,,FFOA,,Marker:1,,,,,,\n"
+                      "Ann,,01:00:05:00,,Reel change,at the cut,Marker:7,,,,,,\n"),
+              1);
+    session.NumberAllCues();
+    EXPECT_EQ(Characters(), QStringList({"MARKERS", "Bob"}));
+    ASSERT_EQ(session.Markers.size(), 2);
+    EXPECT_EQ(session.Markers[0].Number, 1);
+    EXPECT_EQ(session.Markers[0].Location, "01:00:00:00");
+    EXPECT_EQ(session.Markers[0].Name, "FFOA");
+    EXPECT_EQ(session.Markers[1].Number, 7);
+    EXPECT_EQ(session.Markers[1].Name, "Reel change");
+    EXPECT_EQ(session.Markers[1].Comments, "at the cut");
+    EXPECT_EQ(session.Tracks[0].Clips[1].CueNumber, "Marker:7");
+
+    const TTrackData& bob = Track("Bob");
+    ASSERT_EQ(bob.Clips.size(), 3);
+    struct TExpected {
+        const char* name;
+        const char* cue;
+        int16_t priority;
+        bool add, tbw;
+        const char* flag;
+        const char* customReason;
+        QList<int> reasons;
+        const char* scene;
+    } expected[] = {
+        {"Wait ] for [ me", "BB012", 2, true, false, "check sync", "plane overhead", {1, 2}, "12A"},
+        {"Two", "BB7", 0, false, true, "", "", {3, 20}, ""},
+        {"Three", "BB001", 0, false, true, "", "Noise, wind", {}, ""},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TClipData& c = bob.Clips[i];
+        const TExpected& e = expected[i];
+        EXPECT_EQ(S(c.Name), e.name);
+        EXPECT_EQ(S(c.CueNumber), e.cue);
+        EXPECT_EQ(c.Priority, e.priority);
+        EXPECT_EQ(c.Add, e.add);
+        EXPECT_EQ(c.TBW, e.tbw);
+        EXPECT_EQ(S(c.Flag), e.flag);
+        EXPECT_EQ(S(c.CustomReason), e.customReason);
+        for (int n = 1; n <= ReasonCount; ++n)
+            EXPECT_EQ(c.Reasons[n], e.reasons.contains(n)) << n;
+        EXPECT_EQ(S(c.Scene), e.scene);
+        EXPECT_EQ(c.SceneTagged, *e.scene != 0);
+    }
+    EXPECT_EQ(bob.Clips[0].Note, "quiet");
+    EXPECT_EQ(bob.Clips[0].CustomCue, "012"); // numbering puts the tag before it again
+    EXPECT_EQ(bob.AddCount, 1);
+    EXPECT_EQ(bob.TBWCount, 2);
+    EXPECT_EQ(bob.FlagsCount, 1);
+    ASSERT_EQ(session.Problems.size(), 1);
+    EXPECT_EQ(S(session.Problems[0].ErrorText),
+              "row 4: PRIORITY cell H4 is not a whole number; the cue has no priority");
+    EXPECT_EQ(session.Problems[0].LineText, "P");
+}
+
+// Rows of a character list take their character, tag and actor from the section heads above
+// them, and the heading's production information reaches the session.
+TEST_F(SheetLoad, SectionHeadsAndHeadingOfOurOwnLists) {
+    ASSERT_EQ(LoadCsv("Title: Night Run\n"
+                      "Episode: 101\n"
+                      "Start Timecode:,00:59:58:00\n"
+                      "Timecode Format:,25 Frame\n"
+                      "\n"
+                      "Character Name:\tHélène\n"
+                      "Character Code:\tHD\n"
+                      "Actor Name:\tMarie\n"
+                      "Cue Number,Start Time,End Time,Text\n"
+                      "HD001,01:00:01:00,01:00:02:00,One\n"
+                      "Track Name:\tNarrator\n"
+                      "Comments:\tread slowly\n"
+                      "Cue Number,Start Time,End Time,Text\n"
+                      "Narrator001,01:00:03:00,01:00:04:00,Two\n"),
+              1);
+    EXPECT_EQ(session.Info.Title, "Night Run");
+    EXPECT_EQ(session.Info.Episode, "101");
+    EXPECT_EQ(session.Info.StartTC, "00:59:58:00");
+    ASSERT_EQ(session.TrackCount(), 2);
+    EXPECT_EQ(session.Tracks[0].Name, "Hélène [HD] {Marie}");
+    EXPECT_EQ(session.Tracks[1].Character, "Narrator");
+    EXPECT_EQ(session.Tracks[1].Tag, "");
+    session.NumberAllCues();
+    EXPECT_EQ(session.Tracks[0].Clips[0].CueNumber, "HD001");
+    EXPECT_EQ(session.Tracks[1].Clips[0].CueNumber, "Narrator001");
+    EXPECT_TRUE(session.Problems.isEmpty());
+}
+
+// Drop-frame lists keep ";" before the frames as a session-info export does; labels that
+// drop frame skips and hours from 24 are problem lines naming the row and the cell.
+TEST_F(SheetLoad, TimecodesAtTheirRate) {
+    const struct {
+        const char* format;
+        const char* in;
+        const char* out;
+        const char* start; // of the cue, or the problem line
+        const char* end;
+        const char* duration;
+    } cases[] = {
+        {"29.97 Drop Frame", "01:00:10;00", "01:00:12;15", "01:00:10;00", "01:00:12;15", "00:00:02;15"},
+        {"29.97 Drop Frame", "01:00:59:29", "01:01:00:02", "01:00:59;29", "01:01:00;02", "00:00:00;01"},
+        {"29.97 Drop Frame", "01:10:00;00", "", "01:10:00;00", "01:10:00;00", "00:00:00;00"},
+        {"29.97 Drop Frame", "01:01:00;00", "",
+         "row 4: IN-TC cell B4: 01:01:00;00 does not exist in 29.97 drop frame"},
+        {"29.97 Drop Frame", "01:00:10;00", "01:02:00;01",
+         "row 4: OUT-TC cell C4: 01:02:00;01 does not exist in 29.97 drop frame; the cue has no length"},
+        {"30 Drop Frame", "00:01:00;01", "",
+         "row 4: IN-TC cell B4: 00:01:00;01 does not exist in 30 drop frame"},
+        {"29.97 Frame", "01:01:00:00", "", "01:01:00:00", "01:01:00:00", "00:00:00:00"},
+        {"25 Frame", "23:59:59:24", "", "23:59:59:24", "23:59:59:24", "00:00:00:00"},
+        {"25 Frame", "24:00:00:00", "",
+         "row 4: IN-TC cell B4 has hour 24; a timecode's hours go from 00 to 23"},
+        {"25 Frame", "25:00:00:00", "",
+         "row 4: IN-TC cell B4 has hour 25; a timecode's hours go from 00 to 23"},
+        {"25 Frame", "01:00:00:00", "24:00:00:00",
+         "row 4: OUT-TC cell C4 has hour 24; a timecode's hours go from 00 to 23; the cue has no length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.in + " " + c.out);
+        ASSERT_EQ(
+            LoadCsv(QString("Timecode Format:,%1\nStart Timecode:,00:59:58:00\nCharacter,In,Out\nBob,%2,%3\n")
+                        .arg(c.format, c.in, c.out)
+                        .toUtf8()),
+            1);
+        const bool drop = QString(c.format).contains("Drop");
+        EXPECT_EQ(session.Info.StartTC, drop ? "00:59:58;00" : "00:59:58:00");
+        if (!c.end) {
+            ASSERT_EQ(session.Problems.size(), 1);
+            EXPECT_EQ(S(session.Problems[0].ErrorText), c.start);
+            continue;
+        }
+        EXPECT_TRUE(session.Problems.isEmpty());
+        ASSERT_EQ(session.TrackCount(), 1);
+        const TClipData& clip = session.Tracks[0].Clips[0];
+        EXPECT_EQ(S(clip.StartTC), c.start);
+        EXPECT_EQ(S(clip.EndTC), c.end);
+        EXPECT_EQ(S(clip.DurationTC), c.duration);
+    }
+}
+
+// The same drop-frame cue from a session-info export and from a list: the same texts.
+TEST_F(SheetLoad, DropFrameAsInASessionInfoExport) {
+    QByteArray info =
+        "SESSION NAME:\tDF\nSAMPLE RATE:\t48000.000000\nBIT DEPTH:\t24-bit\n"
+        "SESSION START TIMECODE:\t00:59:58;00\nTIMECODE FORMAT:\t29.97 Drop Frame\n"
+        "# OF AUDIO TRACKS:\t1\n# OF AUDIO CLIPS:\t1\n# OF AUDIO FILES:\t0\n\n\n"
+        "T R A C K  L I S T I N G\nTRACK NAME:\tBob [BB]\nCOMMENTS:\t\nUSER DELAY:\t0 Samples\n"
+        "STATE: \nCHANNEL \tEVENT   \tCLIP NAME\tSTART TIME    \tEND TIME      \tDURATION      \tSTATE\n"
+        "1\t1\tHi\t   01:00:10;00\t   01:00:12;15\t   00:00:02;15\tUnmuted\n\n\n";
+    TPTSessionData fromText;
+    ASSERT_EQ(LoadFile(fromText, WriteFile(prefs.Dir(), "df.txt", info), ".txt"), 1);
+    ASSERT_EQ(
+        LoadCsv(
+            "Start Timecode:,00:59:58;00\nCharacter,Tag,In,Out,Text\nBob,BB,01:00:10;00,01:00:12;15,Hi\n"),
+        1);
+    EXPECT_EQ(session.Info.TCFormat, fromText.Info.TCFormat);
+    EXPECT_EQ(session.Info.StartTC, fromText.Info.StartTC);
+    const TClipData& a = fromText.Tracks[0].Clips[0];
+    const TClipData& b = session.Tracks[0].Clips[0];
+    EXPECT_EQ(b.StartTC, a.StartTC);
+    EXPECT_EQ(b.EndTC, a.EndTC);
+    EXPECT_EQ(b.DurationTC, a.DurationTC);
+}
+
+// A line break in a cell is one blank of the cue's text, a CRLF too.
+TEST_F(SheetLoad, LineBreaksInCells) {
+    ASSERT_EQ(LoadCsv("Character,In,Text\r\nBob,01:00:00:00,\"one\r\ntwo\nthree\"\r\n"), 1);
+    EXPECT_EQ(session.Tracks[0].Clips[0].Name, "one two three");
+}
+
 TEST_F(SheetLoad, MergeExcelTrackKeysTracksOnTheCharacterAlone) {
     const QByteArray csv = "Character,Tag,Actor,In\n"
                            "Bob,,,01:00:01:00\n"
@@ -512,7 +900,7 @@ TEST_F(SheetLoad, TheHostSeesTheSheetAndTheProposalAndDecides) {
         m.Types = {ctCharacter, ctInTC, ctText};
         m.HeaderRow = 0;
         m.RateIndex = FindExcelRate("29.97df");
-        m.StartTC = "00:59:00:00";
+        m.StartTC = "00:59:58:00";
         return true;
     };
     ASSERT_EQ(LoadCsv(csv, &choose), 1);
@@ -520,7 +908,7 @@ TEST_F(SheetLoad, TheHostSeesTheSheetAndTheProposalAndDecides) {
     EXPECT_EQ(session.Tracks[0].Clips[0].Name, "Hi");
     EXPECT_EQ(session.Info.TCFormat, "29.97 Drop Frame");
     EXPECT_TRUE(session.Info.DropFrame);
-    EXPECT_EQ(session.Info.StartTC, "00:59:00:00");
+    EXPECT_EQ(session.Info.StartTC, "00:59:58;00");
 
     TMappingHost noInTC;
     noInTC.map = [](const TSheet&, TColumnMapping& m) {

@@ -1,10 +1,14 @@
 #pragma once
 // Spreadsheets for the spreadsheet reader tests: workbooks written with libxlsxwriter (an
-// independent writer), and zip archives with hand-made parts for what it cannot write.
+// independent writer), zip archives with hand-made parts for what it cannot write, and
+// python3-xlwt and python3-openpyxl scripts.
+
+#include "importers/XlsWriter.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -108,4 +112,26 @@ inline QByteArray MinimalXlsx(const QByteArray& sheetXml, const QByteArray& shar
                       "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
                           styles + "</styleSheet>"});
     return ZipParts(parts);
+}
+
+// A python3 that can import the modules (python3-xlwt and python3-openpyxl write .xls and .xlsx
+// fixtures); empty when there is none.
+inline QString PythonWith(const QString& imports) {
+    for (const QString& py : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess p;
+        p.start(py, {"-c", "import " + imports});
+        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return py;
+    }
+    return {};
+}
+
+// Runs a python script with arguments; the error output when it fails.
+inline QString RunPython(const QString& python, const QString& script, const QStringList& args) {
+    QProcess p;
+    p.start(python, QStringList{"-c", script} + args);
+    if (!p.waitForFinished(60000)) return "python did not finish";
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString::fromUtf8(p.readAllStandardError());
+    return {};
 }

@@ -17,7 +17,7 @@ echo "== $(basename "$deb"): $(du -h "$deb" | cut -f1)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libzip4 libxlsxwriter libfreexl1 libpugixml1v5 libicu; do
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libzip4 libxlsxwriter libpugixml1v5 libicu; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
 done
 

@@ -56,8 +56,9 @@ TEST_F(ImportExcelWindow, ProposalShownChangedAndConfirmed) {
         EXPECT_EQ(Form().headerrowspinbox->value(), 1);
         EXPECT_TRUE(Form().okbutton->isEnabled());
 
-        ChooseType(0, 1); // "Who" -> CHARACTER
-        ChooseType(3, 7); // "Remark" -> NOTES
+        EXPECT_EQ(GridText(0, 3), "NOTES"); // proposed for "Remark"
+        ChooseType(0, 1);                   // "Who" -> CHARACTER
+        ChooseType(3, 0);                   // "Remark" stays NOTES
         EXPECT_EQ(GridText(0, 0), "CHARACTER");
         EXPECT_EQ(GridText(0, 3), "NOTES");
         Form().frameratecombobox->setFocus();
@@ -100,6 +101,35 @@ TEST_F(ImportExcelWindow, OkNeedsAnInColumn) {
         QTest::mouseClick(Form().cancelbutton, Qt::LeftButton);
     });
     Main().OpenSessionFile(csv);
+}
+
+// The cue columns are offered after NOTES; a column's type picked from them fills the cue field.
+TEST_F(ImportExcelWindow, CueColumnTypesAreOffered) {
+    const QString list = WriteFile(tmp.path(), "takes.csv",
+                                   "Who,TC In,Line,Take\n"
+                                   "Bob,01:00:10:00,Where were you,2\n");
+    OnNextModal([&](QWidget*) {
+        QTableView* g = Form().excelgrid;
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          g->visualRect(SheetGrid()->index(0, 3)).center());
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        auto* popup = QApplication::activePopupWidget()->findChild<QAbstractItemView*>();
+        ASSERT_NE(popup, nullptr);
+        QStringList entries;
+        for (int i = 0; i < popup->model()->rowCount(); ++i)
+            entries.append(popup->model()->index(i, 0).data().toString());
+        EXPECT_EQ(entries, ExcelColumnTypeNames());
+        EXPECT_EQ(entries.mid(8), QStringList({"CUE", "PRIORITY", "ADD", "TBW", "FLAG", "REASONS", "SCENE"}));
+        for (int i = 0; i < 9; ++i) // "Take" -> PRIORITY
+            QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_EQ(GridText(0, 3), "PRIORITY");
+        QTest::mouseClick(Form().okbutton, Qt::LeftButton);
+    });
+    Main().OpenSessionFile(list);
+    ASSERT_EQ(Session().TrackCount(), 1);
+    EXPECT_EQ(Session().Tracks[0].Clips[0].Priority, 2);
 }
 
 TEST_F(ImportExcelWindow, LongSheetShowsItsFirst1001RowsAndTheGridOnlyWidens) {
