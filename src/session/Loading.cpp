@@ -12,9 +12,10 @@
 
 namespace {
 // Stores repeated times once: a clip's duration, fade and source times point at an equal text of
-// an earlier clip when there is one (a QString copy shares its characters), and a start equal to
-// the previous clip's end shares it. Each slot holds the last text that hashed to it, so the table
-// never grows and a lookup costs one hash and one comparison. It lives for one load.
+// an earlier clip when the table still holds one (a QString copy shares its characters), and a
+// start equal to the previous clip's end shares it. Each slot holds the last text that hashed to
+// it, so the table never grows and a lookup costs one hash and one comparison. It lives for one
+// load.
 class TSharedTimes {
   public:
     void Share(TClipData& c, const TClipData* previous) {
