@@ -131,8 +131,8 @@ TSheet ReadSheetFile(const QString& path);
 // A clip's duration is the length from start to end (a sheet has no duration column).
 class TOrnEXCEL : public TTableImporter {
   public:
-    QString GetClipFadeIn(int32_t, int32_t) override { return "00:00:00:00"; }
-    QString GetClipFadeOut(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipFadeIn(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
+    QString GetClipFadeOut(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     void SetLoadHost(TLoadHost* h) override { host = h; }
     // Reads the sheet and asks the host for the column mapping (without a host the proposal
     // stands). A file that cannot be read is not refused here: Load answers 2 with the reason.

@@ -495,6 +495,7 @@ void TOrnPTX::SetTiming(uint8_t code, int32_t start) {
     dropFrame = r.DropFrame;
     startFrame = start;
     startTimecode = FramesToText(start);
+    zeroLength = FramesToText(0);
 }
 
 void TOrnPTX::ReadTempoMap(const QByteArray& bytes, const TPTXBlock* block) {
@@ -628,6 +629,7 @@ QString TOrnPTX::SessionTimecode(int64_t samples) const {
 }
 
 QString TOrnPTX::LengthTimecode(int64_t samples) const {
+    if (samples == 0 && !zeroLength.isNull()) return zeroLength;
     return FramesToText(SamplesToFrames(samples));
 }
 

@@ -168,6 +168,8 @@ class TOrnPTX : public IImporter {
     bool dropFrame = false;
     int32_t startFrame = 0;
     QString startTimecode;
+    // The length of no samples, made once: most events have no fade.
+    QString zeroLength;
     QList<TTempo> tempoMap;
     QList<TPTAudioClipInfo> clips1;
     QList<TPTAudioClipInfo> clips2;

@@ -57,8 +57,8 @@ class TTableImporter : public IImporter {
     QString GetClipStart(int32_t t, int32_t c) override { return Clip(t, c).StartTC; }
     QString GetClipEnd(int32_t t, int32_t c) override { return Clip(t, c).EndTC; }
     QString GetClipDuration(int32_t t, int32_t c) override { return Clip(t, c).DurationTC; }
-    QString GetClipSourceStart(int32_t, int32_t) override { return "00:00:00:00"; }
-    QString GetClipSourceEnd(int32_t, int32_t) override { return "00:00:00:00"; }
+    QString GetClipSourceStart(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
+    QString GetClipSourceEnd(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
     int32_t GetMarkerCount() override { return int32_t(markers.size()); }
     int16_t GetMarkerNumber(int32_t m) override { return markers.at(m).Number; }

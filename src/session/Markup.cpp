@@ -110,15 +110,20 @@ void ParseClipMarkup(TClipData& clip) {
     // Repeatedly take the first [...] out of the name. What is left before each "[" holds
     // no bracket, so scanning on from the last "]" finds the same pairs in linear time.
     QString rest;
-    rest.reserve(name.size());
     qsizetype pos = 0;
     while (true) {
         const qsizetype open = name.indexOf(u'[', pos);
         const qsizetype close = name.indexOf(u']', pos);
         if (open < 0 || close < 0 || close < open) {
+            if (pos == 0) {
+                // No tag taken: the name stays as it is and keeps sharing its characters.
+                rest = name;
+                break;
+            }
             rest += QStringView(name).mid(pos);
             break;
         }
+        if (pos == 0) rest.reserve(name.size());
         rest += QStringView(name).mid(pos, open - pos);
         const QString tag = name.mid(open + 1, close - open - 1);
         if (!ApplyTag(clip, tag)) clip.UnreadTags.append(tag);
@@ -127,6 +132,8 @@ void ParseClipMarkup(TClipData& clip) {
 
     QString note;
     if (TakeBraces(rest, note)) clip.Note = note;
+    // An empty name keeps no buffer (and is an empty text, never a null one).
+    if (rest.isEmpty()) rest = QStringLiteral("");
     clip.Name = rest;
 }
 

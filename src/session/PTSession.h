@@ -27,10 +27,10 @@ constexpr int ReasonCount = 20;
 // Reasons are numbered 1..20; entry 0 is unused.
 using TReasonFlags = std::array<bool, ReasonCount + 1>;
 
+// The strings come first and the small fields after them, so the record has no padding
+// between members (about a million of these make a large session).
 struct TClipData {
     QString TrackName;
-    int16_t Channel = 0;
-    bool Unmuted = false;
     QString StartTC;
     QString EndTC;
     QString DurationTC;
@@ -44,34 +44,36 @@ struct TClipData {
     QString Actor;
     QString CueNumber;
     QString CustomCue;
-    bool Extra = false;
     QString Note;
     QString Scene;
     QString SceneDescription;
-    bool SceneTagged = false;
     QString CustomReason;
-    TReasonFlags Reasons{};
     QString ReasonText;
-    int16_t Priority = 0;
-    bool Add = false;
-    bool TBW = false;
     QString Flag;
-    bool FormatError = false;
-    bool Unbalanced = false;
-    uint8_t AltNumber = 0;
-    QChar AltChar; // null for none
-    int16_t ETA = 0;
-    bool IsMarker = false;
     QString Marker;
-    bool Error = false;
     QStringList SuppCues;
-    bool Sup = false;
-    bool AP = false;
     // The bracket tags of the name the markup does not read (kept for the checker), in order.
     QStringList UnreadTags;
     // The number (without the track's prefix) kept from an earlier version of the session;
     // empty: the cue is numbered in sequence (KeepCueNumbers).
     QString KeptCue;
+    int16_t Channel = 0;
+    int16_t Priority = 0;
+    int16_t ETA = 0;
+    QChar AltChar; // null for none
+    TReasonFlags Reasons{};
+    uint8_t AltNumber = 0;
+    bool Unmuted = false;
+    bool Extra = false;
+    bool SceneTagged = false;
+    bool Add = false;
+    bool TBW = false;
+    bool FormatError = false;
+    bool Unbalanced = false;
+    bool IsMarker = false;
+    bool Error = false;
+    bool Sup = false;
+    bool AP = false;
 };
 
 // A track's own fields; TTrackData adds its clips, TExportTrack a view of them.

@@ -352,6 +352,30 @@ TEST_F(LoadText, ReaderRowsFadesChannelsAndStates) {
     EXPECT_FALSE(reader.GetTrackVisible(1));
 }
 
+// Times that repeat are stored once in the model: equal durations and fades share their characters,
+// and so does a start equal to the end of the clip before.
+TEST_F(LoadText, RepeatedTimesShareTheirCharacters) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]",
+                                 {ClipRow("(fade in)", "09:59:59:15", "10:00:00:00", "00:00:00:10"),
+                                  ClipRow("one", "10:00:00:00", "10:00:01:00"),
+                                  ClipRow("two", "10:00:01:00", "10:00:02:00", "00:00:01:00"),
+                                  ClipRow("(fade in)", "10:00:04:15", "10:00:05:00", "00:00:00:10"),
+                                  ClipRow("three", "10:00:05:00", "10:00:06:00")}}})),
+              1);
+    const TTrackData& t = Track("Bob [B]");
+    ASSERT_EQ(t.Clips.size(), 3);
+    const TClipData &one = t.Clips[0], &two = t.Clips[1], &three = t.Clips[2];
+    EXPECT_EQ(one.FadeInTC, "00:00:00:10");
+    EXPECT_EQ(one.DurationTC, "00:00:01:10");
+    EXPECT_EQ(two.StartTC, one.EndTC);
+    EXPECT_EQ(two.StartTC.constData(), one.EndTC.constData());
+    EXPECT_EQ(three.FadeInTC.constData(), one.FadeInTC.constData());
+    EXPECT_EQ(three.DurationTC, one.DurationTC);
+    EXPECT_EQ(three.DurationTC.constData(), one.DurationTC.constData());
+    EXPECT_EQ(three.SourceEndTC.constData(), one.SourceStartTC.constData());
+    EXPECT_NE(three.StartTC.constData(), two.EndTC.constData()); // other values stay apart
+}
+
 TEST_F(LoadText, LineEndsCrLfAndCr) {
     for (const char* eol : {"\r\n", "\r"}) {
         const QByteArray text = SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}, {},

@@ -1,6 +1,7 @@
 #include "SessionTestSupport.h"
 
 #include <initializer_list>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -221,6 +222,41 @@ TEST(ClipMarkup, TagsNotReadAreKeptInOrder) {
         // Every tag leaves the name, read or not.
         EXPECT_EQ(c.Name, "Line" + QString(QString(r.name).count(u'['), u' ')) << r.name;
     }
+}
+
+// A name from which no tag is taken keeps its characters instead of a copy. Taking a tag in front
+// of the same name first sends it through the whole tag pass: both must give the same record.
+TEST(ClipMarkup, ANameWithoutTagsReadsAsWithATagTakenInFront) {
+    for (const char* text :
+         {"Plain line", "a] b", "}{", "a] [P1] [", "Go {note", "Go } {", "Hi {one} {two}", "x { spaced } y",
+          "Go [P2", "Go [P2]]", "Go [P2] {a} }", "Line [S4A{Car}][R2][R-too quiet][TBW]", "[X] extra", "[R1]",
+          "[F[a]]", "Line [TWB] [Sup]", "Ünïcode – {“quoted”}"}) {
+        const QString name = QString::fromUtf8(text);
+        SCOPED_TRACE(text);
+        TClipData direct, full;
+        direct.Name = name;
+        full.Name = "[X]" + name;
+        ParseClipMarkup(direct);
+        ParseClipMarkup(full);
+        EXPECT_TRUE(full.Extra);
+        auto fields = [](const TClipData& c, bool extra) {
+            return std::make_tuple(c.Name, c.Note, c.Flag, c.Scene, c.SceneDescription, c.SceneTagged,
+                                   c.CustomCue, c.Priority, c.ETA, c.TBW, c.Add, extra, c.Sup, c.AP,
+                                   c.CustomReason, c.Reasons, c.UnreadTags, c.Unbalanced, c.Name.isNull());
+        };
+        EXPECT_EQ(fields(direct, direct.Extra), fields(full, direct.Extra));
+        EXPECT_EQ(direct.Extra, name.contains("[X]"));
+        if (direct.Name == name) { // nothing taken out
+            EXPECT_EQ(direct.Name.constData(), name.constData()) << "the name was copied";
+        }
+        if (direct.Name.isEmpty()) {
+            EXPECT_EQ(direct.Name.capacity(), 0) << "an empty name holds a buffer";
+        }
+    }
+    // A record without a name comes out with an empty one, as before.
+    TClipData none;
+    ParseClipMarkup(none);
+    EXPECT_FALSE(none.Name.isNull());
 }
 
 struct TTrackExpect {
