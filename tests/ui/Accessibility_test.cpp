@@ -4,6 +4,7 @@
 #include "FormExportProgress.h"
 #include "FormPreferences.h"
 #include "UiFixture.h"
+#include "Widgets.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -16,6 +17,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include <map>
 
@@ -234,6 +236,36 @@ class Accessibility : public TWindowTest {
     QStringList walked;
     std::map<QString, TReading> readings;
 };
+
+// Qt keeps the first interface it gives a widget: a field named while it has no parent yet must not
+// be answered as a window.
+TEST(AccessibleWindows, AFieldNamedBeforeItIsLaidOutReadsAsAField) {
+    QWidget window;
+    NameWindow(&window, "window", QStringLiteral("Window"));
+    auto* edit = Named(new QLineEdit, "edit", QStringLiteral("Note"));
+    auto* list = Named(new QComboBox, "list", QStringLiteral("Priority"));
+    QAccessible::queryAccessibleInterface(edit); // as an event on the name change asks, when a client listens
+    QAccessible::queryAccessibleInterface(list);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(Caption(QStringLiteral("Note"), edit));
+    layout->addWidget(edit);
+    layout->addWidget(Caption(QStringLiteral("Priority"), list));
+    layout->addWidget(list);
+    edit->setText(QStringLiteral("quiet"));
+    list->addItem(QStringLiteral("NONE"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->role(), QAccessible::Window);
+    const TWalk walk = WalkWindow(&window);
+    EXPECT_EQ(walk.Faults, QStringList());
+    ASSERT_EQ(walk.Readings.count("edit"), 1u);
+    EXPECT_EQ(walk.Readings.at("edit").Role, QAccessible::EditableText);
+    EXPECT_EQ(walk.Readings.at("edit").Name, "Note");
+    EXPECT_EQ(walk.Readings.at("edit").Value, "quiet");
+    ASSERT_EQ(walk.Readings.count("list"), 1u);
+    EXPECT_EQ(walk.Readings.at("list").Role, QAccessible::ComboBox);
+    EXPECT_EQ(walk.Readings.at("list").Name, "Priority");
+}
 
 TEST_F(Accessibility, EveryWindowReadsToAClientAsWhatItShows) {
     Walk(&Main());
