@@ -69,10 +69,6 @@ TControlFields FieldsFromClipName(const QString& name) {
 }
 
 namespace {
-QLabel* Caption(const QString& text) {
-    return new QLabel(text);
-}
-
 // The twenty reasons in two columns of ten, each column half the list wide.
 class TReasonsList : public QListWidget {
   protected:
@@ -138,17 +134,17 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
 
     // Fields on the left, reasons on the right, output and buttons below.
     auto* fields = new QGridLayout;
-    fields->addWidget(Caption("ADR Text"), 0, 0, 1, 4);
+    fields->addWidget(Caption("ADR Text", adrtext), 0, 0, 1, 4);
     fields->addWidget(adrtext, 1, 0, 1, 4);
-    fields->addWidget(Caption("Note"), 2, 0, 1, 2);
-    fields->addWidget(Caption("Flag"), 2, 2);
-    fields->addWidget(Caption("Scene"), 2, 3);
+    fields->addWidget(Caption("Note", adrnoteedit), 2, 0, 1, 2);
+    fields->addWidget(Caption("Flag", adrflagedit), 2, 2);
+    fields->addWidget(Caption("Scene", adrsceneedit), 2, 3);
     fields->addWidget(adrnoteedit, 3, 0, 1, 2);
     fields->addWidget(adrflagedit, 3, 2);
     fields->addWidget(adrsceneedit, 3, 3);
-    fields->addWidget(Caption("Custom Cue Number"), 4, 0);
-    fields->addWidget(Caption("Priority"), 4, 1);
-    fields->addWidget(Caption("ETA Override"), 4, 2);
+    fields->addWidget(Caption("Custom Cue Number", adrcustomcuenumberedit), 4, 0);
+    fields->addWidget(Caption("Priority", prioritycombobox), 4, 1);
+    fields->addWidget(Caption("ETA Override", etaoverridecombobox), 4, 2);
     fields->addWidget(adrcustomcuenumberedit, 5, 0);
     fields->addWidget(prioritycombobox, 5, 1);
     fields->addWidget(etaoverridecombobox, 5, 2);
@@ -157,11 +153,11 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     fields->addWidget(extracuecheckbox, 7, 0, 1, 2);
     fields->addWidget(suppcuecheckbox, 7, 2, 1, 2);
     fields->addWidget(appendcuecheckbox, 8, 0, 1, 2);
-    fields->addWidget(Caption("Custom reason (unique clip by clip reason)"), 9, 0, 1, 4);
+    fields->addWidget(Caption("Custom reason (unique clip by clip reason)", customreason), 9, 0, 1, 4);
     fields->addWidget(customreason, 10, 0, 1, 4);
 
     auto* reasons = new QVBoxLayout;
-    reasons->addWidget(Caption("Reasons (edit reasons in Prefs)"));
+    reasons->addWidget(Caption("Reasons (edit reasons in Prefs)", ReasonsListbox));
     reasons->addWidget(ReasonsListbox);
 
     auto* top = new QHBoxLayout;

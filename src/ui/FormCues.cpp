@@ -211,15 +211,15 @@ TCuesForm::TCuesForm(TPTSessionData& model, TEditHistory& history, ICuesHost& ho
     ClipsGrid->horizontalHeader()->setSectionResizeMode(ColText, QHeaderView::Stretch);
 
     auto* header = new QGridLayout;
-    header->addWidget(new QLabel("Character / Track:"), 0, 0);
+    header->addWidget(Caption("Character / Track:", characteredit), 0, 0);
     header->addWidget(characteredit, 0, 1);
-    header->addWidget(new QLabel("Actor:"), 0, 2);
+    header->addWidget(Caption("Actor:", actoredit), 0, 2);
     header->addWidget(actoredit, 0, 3);
     header->addWidget(prevtrackbutton, 0, 4);
     header->addWidget(nexttrackbutton, 0, 5);
-    header->addWidget(new QLabel("ADR Tag:"), 1, 0);
+    header->addWidget(Caption("ADR Tag:", ADRTagcodeedit), 1, 0);
     header->addWidget(ADRTagcodeedit, 1, 1);
-    header->addWidget(new QLabel("Clip Count:"), 1, 2);
+    header->addWidget(Caption("Clip Count:", clipcountlabel), 1, 2);
     header->addWidget(clipcountlabel, 1, 3);
     header->setColumnStretch(1, 1);
     header->setColumnStretch(3, 1);

@@ -173,18 +173,13 @@ TImportExcelForm::TImportExcelForm(QWidget* owner)
     connect(headerrowspinbox, &QSpinBox::valueChanged, this, [this](int v) { model->SetHeaderRow(v - 1); });
 
     auto* settings = new QHBoxLayout;
-    auto label = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
-    settings->addWidget(label(QStringLiteral("&Frame rate:"), frameratecombobox));
+    settings->addWidget(Caption(QStringLiteral("&Frame rate:"), frameratecombobox, this));
     settings->addWidget(frameratecombobox);
     settings->addSpacing(12);
-    settings->addWidget(label(QStringLiteral("&Start timecode:"), starttcedit));
+    settings->addWidget(Caption(QStringLiteral("&Start timecode:"), starttcedit, this));
     settings->addWidget(starttcedit);
     settings->addSpacing(12);
-    settings->addWidget(label(QStringLiteral("&Header row:"), headerrowspinbox));
+    settings->addWidget(Caption(QStringLiteral("&Header row:"), headerrowspinbox, this));
     settings->addWidget(headerrowspinbox);
     settings->addSpacing(12);
     settings->addWidget(problemlabel, 1);

@@ -42,12 +42,6 @@ QSpinBox* Number(QWidget* parent, const char* name, int min, int max, const QStr
     return s;
 }
 
-QLabel* Caption(QWidget* parent, const QString& text) {
-    auto* l = new QLabel(text, parent);
-    l->setAccessibleName(text);
-    return l;
-}
-
 using TBindings = QList<std::pair<std::function<void()>, std::function<void()>>>;
 
 // Every write syncs the store, so only changed values are written.
@@ -125,7 +119,8 @@ Tpreferencesform::Tpreferencesform(TPTSessionData& session, QWidget* owner)
 void Tpreferencesform::CreateExportTab() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    grid->addWidget(Caption(page, QStringLiteral("Select which file types are exported")), 0, 0, 1, 2);
+    grid->addWidget(Caption(QStringLiteral("Select which file types are exported"), nullptr, page), 0, 0, 1,
+                    2);
     const QString jsonHint =
         "Export a JSON formatted backup file of the currently loaded session with any editing "
         "included. This can be dragged/imported back into any up to date copy of Loopline";
@@ -206,13 +201,13 @@ void Tpreferencesform::CreateExportTab() {
         pdfLayout->addWidget(w);
     auto* right = new QVBoxLayout;
     right->addWidget(pdf);
-    right->addWidget(Caption(page, QStringLiteral("Track sorting")));
     tracksortcombobox =
         Combo(page, "tracksortcombobox",
               {"Don't sort Tracks", "Sort Tracks by Track Name/Character", "Sort Tracks by Actor Name",
                "Sort Tracks by Character Short Code", "Sort Tracks by ascending Clip / Cue count",
                "Sort Tracks by descending Clip / Cue count"},
               QStringLiteral("Track sorting"));
+    right->addWidget(Caption(QStringLiteral("Track sorting"), tracksortcombobox, page));
     right->addWidget(tracksortcombobox);
     removesuffixescheckbox =
         Check(page, "removesuffixescheckbox", "Remove suffixes (A1..A4, LCRLsRsLfe, -01 .. -99)");
@@ -303,13 +298,13 @@ void Tpreferencesform::CreateReasonsTab() {
         connect(e, &QLineEdit::textChanged, this, [this] { ReasonsEdited = true; });
         ADRReasonEdits.append(e);
         const int r = (n - 1) % 10, c = (n - 1) / 10 * 2;
-        grid->addWidget(Caption(page, caption), r, c);
+        grid->addWidget(Caption(caption, e, page), r, c);
         grid->addWidget(e, r, c + 1);
     }
-    auto* note =
-        Caption(page, "Override the default ADR reasons here, set them before opening a session / session "
-                      "text file. Any blank edit boxes will just use the default reason for that reason "
-                      "number");
+    auto* note = Caption("Override the default ADR reasons here, set them before opening a session / session "
+                         "text file. Any blank edit boxes will just use the default reason for that reason "
+                         "number",
+                         nullptr, page);
     note->setWordWrap(true);
     resetdefaultadrreasonsbutton = Named(new QPushButton(QStringLiteral("Restore default reasons"), page),
                                          "resetdefaultadrreasonsbutton");
@@ -351,12 +346,13 @@ void Tpreferencesform::CreateNumberingTab() {
     QFont ef = examplelabel->font();
     ef.setBold(true);
     examplelabel->setFont(ef);
-    form->addRow(Caption(page, "Sort cues by"), cuesortingcombobox);
-    form->addRow(Caption(page, "Generate cue numbers from"), cuenumberingcombobox);
+    form->addRow(Caption("Sort cues by", cuesortingcombobox, page), cuesortingcombobox);
+    form->addRow(Caption("Generate cue numbers from", cuenumberingcombobox, page), cuenumberingcombobox);
     form->addRow(QString(), prefixtracknamecheckbox);
-    form->addRow(Caption(page, "Custom number cue prefix (max 4 chars)"), customprefixedit);
-    form->addRow(Caption(page, "Separator Character(s) (max 4 chars)"), separatorcharacteredit);
-    form->addRow(Caption(page, "Example cue below with current options:"));
+    form->addRow(Caption("Custom number cue prefix (max 4 chars)", customprefixedit, page), customprefixedit);
+    form->addRow(Caption("Separator Character(s) (max 4 chars)", separatorcharacteredit, page),
+                 separatorcharacteredit);
+    form->addRow(Caption("Example cue below with current options:", examplelabel, page));
     form->addRow(examplelabel);
     tabs->addTab(page, QStringLiteral("Sorting / Numbering"));
     Bind(bindings, cuesortingcombobox, &TPrefs::CueSorting);
@@ -383,7 +379,7 @@ void Tpreferencesform::CreateFilteringTab() {
         priorities << QStringLiteral("Priority %1 and above").arg(n);
     priorities << QStringLiteral("Priority 9 only");
     prioritycombobox = Combo(page, "prioritycombobox", priorities, QStringLiteral("Filter options"));
-    form->addRow(Caption(page, "Filter options"), prioritycombobox);
+    form->addRow(Caption("Filter options", prioritycombobox, page), prioritycombobox);
     const auto timeRow = [&](const char* checkName, const char* editName, const QString& text,
                              QCheckBox*& check, QTimeEdit*& edit) {
         check = Named(new QCheckBox(text, page), checkName);
@@ -402,7 +398,8 @@ void Tpreferencesform::CreateTextTab() {
     auto* layout = new QVBoxLayout(page);
     auto* group = new QGroupBox(QStringLiteral("Master Lists Text / Excel export options"), page);
     auto* g = new QVBoxLayout(group);
-    g->addWidget(Caption(group, "(These settings aren't for the ADR text files in the TEXT folder)"));
+    g->addWidget(
+        Caption("(These settings aren't for the ADR text files in the TEXT folder)", nullptr, group));
     hidecolumntitlescheckbox = Check(group, "hidecolumntitlescheckbox", "Hide column titles");
     hidetracknamecheckbox = Check(group, "hidetracknamecheckbox", "Hide section track name");
     hidetrackcommentscheckbox = Check(group, "hidetrackcommentscheckbox", "Hide section track comments");
@@ -413,7 +410,7 @@ void Tpreferencesform::CreateTextTab() {
     textencodingcombo =
         Combo(page, "textencodingcombo", {"UTF8 text encoding (recommended)", "ASCII (legacy)"},
               QStringLiteral("Text file  export encoding:"));
-    row->addWidget(Caption(page, "Text file  export encoding:"));
+    row->addWidget(Caption("Text file  export encoding:", textencodingcombo, page));
     row->addWidget(textencodingcombo);
     row->addStretch(1);
     layout->addLayout(row);
@@ -428,8 +425,8 @@ void Tpreferencesform::CreateTextTab() {
 void Tpreferencesform::CreateMidiTab() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(
-        Caption(page, "Generate MIDI        ([SUP] cues only generate Sysex and Streamers Cue Note)"));
+    layout->addWidget(Caption("Generate MIDI        ([SUP] cues only generate Sysex and Streamers Cue Note)",
+                              nullptr, page));
     generatemidimarkerscheckbox =
         Check(page, "generatemidimarkerscheckbox", "Generate MIDI Marker Track with Cue Number");
     generatemiditextcuescheckbox =
@@ -465,7 +462,7 @@ void Tpreferencesform::CreateMidiTab() {
     const auto row = [&](QWidget* w, const QString& text) {
         auto* h = new QHBoxLayout;
         h->addSpacing(24);
-        h->addWidget(Caption(page, text));
+        h->addWidget(Caption(text, w, page));
         h->addWidget(w);
         h->addStretch(1);
         layout->addLayout(h);
@@ -505,9 +502,9 @@ void Tpreferencesform::CreateMidiTab() {
 void Tpreferencesform::CreateBrandingTab() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Caption(page, "Branding text (Company / telephone / email etc):"));
     brandingtextmemo = Named(new QPlainTextEdit(page), "brandingtextmemo",
                              "Branding text (Company / telephone / email etc):");
+    layout->addWidget(Caption("Branding text (Company / telephone / email etc):", brandingtextmemo, page));
     brandingtextmemo->setMaximumHeight(110);
     brandingtextmemo->setTabChangesFocus(true);
     layout->addWidget(brandingtextmemo);
@@ -528,9 +525,9 @@ void Tpreferencesform::CreateBrandingTab() {
     row->addLayout(buttons);
     row->addStretch(1);
     layout->addLayout(row);
-    auto* note =
-        Caption(page, "The image itself isn't stored within Loopline, only the filename. So don't delete "
-                      "/ move the image file!");
+    auto* note = Caption("The image itself isn't stored within Loopline, only the filename. So don't delete "
+                         "/ move the image file!",
+                         nullptr, page);
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addStretch(1);

@@ -461,11 +461,6 @@ void TMainForm::CreateControls() {
     });
 
     // Information panel.
-    const auto caption = [this](const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setAccessibleName(text);
-        return l;
-    };
     const auto value = [this](const char* name, const QString& captionText) {
         auto* l = ValueLabel(new QLabel(this), name, captionText);
         l->setMinimumWidth(60);
@@ -514,7 +509,7 @@ void TMainForm::CreateControls() {
     info->setHorizontalSpacing(8);
     info->setVerticalSpacing(3);
     const auto row = [&](int r, int c, const QString& text, QWidget* w, int span = 1) {
-        info->addWidget(caption(text), r, c, Qt::AlignRight);
+        info->addWidget(Caption(text, w, this), r, c, Qt::AlignRight);
         info->addWidget(w, r, c + 1, 1, span);
     };
     row(0, 0, "Filename:", filenamelabel, 5);
@@ -527,7 +522,7 @@ void TMainForm::CreateControls() {
     row(2, 2, "ADR Track Count:", adrtrackcountlabel);
     row(3, 2, "ADR Tag Name clashes:", tagclashlabel);
     row(4, 2, "Character/Trackname clashes:", tracknameclashlabel);
-    info->addWidget(caption("Default minutes per cue"), 5, 2, Qt::AlignRight);
+    info->addWidget(Caption("Default minutes per cue", timepercuecombobox, this), 5, 2, Qt::AlignRight);
     info->addWidget(timepercuecombobox, 5, 3);
     row(0, 6, "Title:", titleedit, 3);
     row(1, 6, "Director:", directoredit, 3);
@@ -549,14 +544,14 @@ void TMainForm::CreateControls() {
     tbwcountlabel = value("tbwcountlabel", "Total TBW");
     flagcountlabel = value("flagcountlabel", "Total flagged");
     auto* totals = new QHBoxLayout;
-    totals->addWidget(caption("Totals for selected tracks:"));
+    totals->addWidget(Caption("Totals for selected tracks:", nullptr, this));
     for (auto [text, label] : {std::pair{"Time:", etatotallabel},
                                {"Clips:", clipcountlabel},
                                {"ADD:", addcountlabel},
                                {"TBW:", tbwcountlabel},
                                {"Flags:", flagcountlabel}}) {
         totals->addSpacing(10);
-        totals->addWidget(caption(text));
+        totals->addWidget(Caption(text, label, this));
         totals->addWidget(label);
     }
     totals->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
@@ -9,17 +10,23 @@
 #include <QTextDocument>
 
 namespace {
-// The windows made from a plain QWidget would read as "filler" (a client area); they are windows.
-QAccessibleInterface* PlainWindowAccessible(const QString& className, QObject* object) {
-    if (!object || !object->isWidgetType()) return nullptr;
-    // Answer for the most derived class only, and only for direct subclasses of QWidget.
-    const QMetaObject* meta = object->metaObject();
-    if (className != QLatin1String(meta->className()) || meta->superClass() != &QWidget::staticMetaObject)
-        return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+const char* const PlainWindowProperty = "loopline_plainwindow";
+
+// A window made from a plain QWidget would read as "filler" (a client area); the windows NameWindow
+// marks read as windows. Only those: Qt caches the first answer for a widget, so an answer given to
+// a control asked while it was still parentless (a field named before it is laid out) would make it
+// read as an empty window for good.
+QAccessibleInterface* PlainWindowAccessible(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType() || !object->property(PlainWindowProperty).toBool()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
 }
 } // namespace
+
+QLabel* Caption(const QString& text, QWidget* field, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    return label;
+}
 
 QLabel* ValueLabel(QLabel* label, const char* name, const QString& caption) {
     label->setObjectName(QString::fromLatin1(name));
@@ -29,6 +36,8 @@ QLabel* ValueLabel(QLabel* label, const char* name, const QString& caption) {
 }
 
 void NameWindow(QWidget* window, const char* name, const QString& title) {
+    // A dialog reads as a dialog already.
+    if (!qobject_cast<QDialog*>(window)) window->setProperty(PlainWindowProperty, true);
     QAccessible::installFactory(PlainWindowAccessible); // once: a second install is ignored
     window->setObjectName(QString::fromLatin1(name));
     window->setWindowTitle(title);

@@ -23,6 +23,10 @@ template <class W> W* Named(W* widget, const char* name, const QString& accessib
     return widget;
 }
 
+// A caption. Given a field, it is the field's label (its buddy): assistive tools read the field as
+// labelled by it, and a mnemonic in the text takes the focus to the field.
+QLabel* Caption(const QString& text, QWidget* field = nullptr, QWidget* parent = nullptr);
+
 // A label that shows a value: assistive tools read the value it shows now (its accessible name is
 // left to follow the text) and the caption as its description.
 QLabel* ValueLabel(QLabel* label, const char* name, const QString& caption);
