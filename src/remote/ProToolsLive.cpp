@@ -275,23 +275,23 @@ bool SendRenames(TPtslLink& link, const QList<TClipRename>& wanted, const QByteA
     if (!refused.isEmpty()) status += QStringLiteral("; refused: ") + refused.join(u"; ");
     return refused.isEmpty();
 }
+
+// The whole live session's text: renames are checked against every clip name in it.
+bool TextForRenames(TPtslLink& link, QByteArray& text, QString& status) {
+    if (link.Needs(2023, 3) && FetchSessionText(link, false, text)) return true;
+    status = QStringLiteral("Failed To Set Clip Text: ") + link.Error;
+    return false;
+}
 } // namespace
 
 bool RenameClipsOverLink(TPtslLink& link, const QList<TClipRename>& renames, QString& status) {
     QByteArray text;
-    if (!link.Needs(2023, 3) || !FetchSessionText(link, false, text)) {
-        status = QStringLiteral("Failed To Set Clip Text: ") + link.Error;
-        return false;
-    }
-    return SendRenames(link, renames, text, {}, status);
+    return TextForRenames(link, text, status) && SendRenames(link, renames, text, {}, status);
 }
 
 bool WriteCueNumbersOverLink(TPtslLink& link, const TPTSessionData& model, int32_t track, QString& status) {
     QByteArray text;
-    if (!link.Needs(2023, 3) || !FetchSessionText(link, false, text)) {
-        status = QStringLiteral("Failed To Set Clip Text: ") + link.Error;
-        return false;
-    }
+    if (!TextForRenames(link, text, status)) return false;
     QStringList refused;
     const QList<TClipRename> renames = CueNumberRenames(model, track, text, refused);
     return SendRenames(link, renames, text, refused, status);

@@ -193,13 +193,13 @@ TEST_F(PtslLink, RenamesRefuseNamesThatTwoClipsCarry) {
     const QString text = QString::fromUtf8(ReadFileBytes(RealText));
     const QStringList names = ClipNamesOfText(text.toUtf8());
     ASSERT_GT(names.size(), 2);
-    // A name two clips carry, one carried once.
-    QString twice, once;
+    QString once;
     for (const QString& n : names)
-        (names.count(n) > 1 ? twice : once) = n;
+        if (names.count(n) == 1) once = n;
+    ASSERT_FALSE(once.isEmpty());
     QStringList refused;
     const QList<TClipRename> wanted = {{once, once + "[C7]"}, {"no such clip", "x"}};
-    const QList<TClipRename> sent = UnambiguousRenames(wanted, names + QStringList{once + "x", once + "x"}, refused);
+    const QList<TClipRename> sent = UnambiguousRenames(wanted, names, refused);
     EXPECT_EQ(sent, (QList<TClipRename>{{once, once + "[C7]"}}));
     EXPECT_EQ(refused, QStringList{"\"no such clip\": no clip of that name in the session"});
     refused.clear();
@@ -212,6 +212,9 @@ TEST_F(PtslLink, RenamesRefuseNamesThatTwoClipsCarry) {
         standIn.ClipNames = names;
     }
     QString status;
+    EXPECT_FALSE(RenameClipsOverLink(link, {{"no such clip", "x"}}, status));
+    EXPECT_EQ(status, "0 clip(s) renamed over the scripting link; refused: \"no such clip\": no clip of that name "
+                      "in the session");
     EXPECT_TRUE(RenameClipsOverLink(link, {{once, once + "[C7]"}}, status)) << status.toStdString();
     EXPECT_EQ(status, "1 clip(s) renamed over the scripting link");
     const auto renames = standIn.CallsOf(RenameTargetClip);
@@ -219,6 +222,9 @@ TEST_F(PtslLink, RenamesRefuseNamesThatTwoClipsCarry) {
     EXPECT_EQ(renames[0].Body, (nlohmann::json{{"clip_name", once.toStdString()},
                                                {"new_name", (once + "[C7]").toStdString()},
                                                {"rename_file", false}}));
+    auto lock = standIn.Lock();
+    EXPECT_TRUE(standIn.ClipNames.contains(once + "[C7]"));
+    EXPECT_FALSE(standIn.ClipNames.contains(once));
 }
 
 TEST(PtslText, CueNumbersAreWrittenAsTheHandSetNumberTag) {
