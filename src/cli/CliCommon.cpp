@@ -45,8 +45,8 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
             name = name.left(eq);
             inlineValue = true;
         }
-        static const QStringList common = {"select",   "settings",   "pref",     "columns", "frame-rate",
-                                           "start-tc", "header-row", "pro-tools"};
+        static const QStringList common = {"select",     "settings", "pref",       "columns",
+                                           "frame-rate", "start-tc", "header-row", "pro-tools"};
         const bool takesValue = common.contains(name) || valueOptions.contains(name);
         const bool isFlag = name == u"quiet" || flagOptions.contains(name);
         if (!takesValue && !isFlag) throw EUsage{QString("unknown option --%1").arg(name)};
@@ -140,7 +140,8 @@ void ApplySelection(TPTSessionData& session, const QString& select) {
 
 namespace {
 // The running Pro Tools at --pro-tools ADDRESS (default localhost:31416).
-uint8_t LoadFromProTools(TPTSessionData& session, const TCliOptions& options, TLoadHost* host, QString& reason) {
+uint8_t LoadRunningSession(TPTSessionData& session, const TCliOptions& options, TLoadHost* host,
+                           QString& reason) {
     const QString address = options.Has("pro-tools") ? options.Value("pro-tools") : DefaultProToolsAddress;
     TPtslLink link(address);
     return LoadFromProTools(session, link, host, &reason);
@@ -180,7 +181,7 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
     TCliLoadHost host(options);
     try {
         if (IsProToolsSource(path)) {
-            result = LoadFromProTools(session, options, &host, reason);
+            result = LoadRunningSession(session, options, &host, reason);
         } else if (ext == u".json") {
             result = RestoreJSONBackup(session, path);
             if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
@@ -204,7 +205,7 @@ bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOp
     TCliLoadHost host(options);
     QString reason;
     try {
-        const uint8_t result = IsProToolsSource(path) ? LoadFromProTools(session, options, &host, reason)
+        const uint8_t result = IsProToolsSource(path) ? LoadRunningSession(session, options, &host, reason)
                                                       : LoadVersion(session, path, &host, &reason);
         exitStatus = LoadFailure(result, path, reason);
     } catch (const ELooplineError& e) {

@@ -72,11 +72,13 @@ bool FetchSessionText(TPtslLink& link, bool selectedTracksOnly, QByteArray& text
     }
     QTemporaryDir dir;
     if (!dir.isValid()) {
-        link.Error = QString("Cannot make a temporary folder for the session text: %1").arg(dir.errorString());
+        link.Error =
+            QString("Cannot make a temporary folder for the session text: %1").arg(dir.errorString());
         return false;
     }
     const QString path = dir.filePath(QStringLiteral("SessionInfo.txt"));
-    if (!link.Send(PtslCommand::ExportSessionInfoAsText, SessionTextRequest(selectedTracksOnly, path), &reply))
+    if (!link.Send(PtslCommand::ExportSessionInfoAsText, SessionTextRequest(selectedTracksOnly, path),
+                   &reply))
         return false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -239,7 +241,8 @@ QList<TClipRename> CueNumberRenames(const TPTSessionData& model, int32_t track, 
         for (int32_t t = 0; t < live.GetTrackCount(); ++t)
             for (int32_t c = 0; c < live.GetClipCount(t); ++c)
                 if (!IsFadeKind(live.GetClipKind(t, c)))
-                    clipAt.insert(live.GetTrackName(t) + u'\t' + live.GetClipStart(t, c), live.GetClipName(t, c));
+                    clipAt.insert(live.GetTrackName(t) + u'\t' + live.GetClipStart(t, c),
+                                  live.GetClipName(t, c));
     const QString prefix = model.TrackCuePrefix(track);
     const TTrackData& t = model.TrackAt(track);
     QList<TClipRename> out;

@@ -32,9 +32,15 @@ class TGrpcTransport : public IPtslTransport {
         if (!status.ok()) {
             out.TransportMessage = QString::fromStdString(status.error_message());
             switch (status.error_code()) {
-            case grpc::StatusCode::UNAVAILABLE: out.Transport = TPtslResponse::Unavailable; break;
-            case grpc::StatusCode::DEADLINE_EXCEEDED: out.Transport = TPtslResponse::TimedOut; break;
-            default: out.Transport = TPtslResponse::Broken; break;
+            case grpc::StatusCode::UNAVAILABLE:
+                out.Transport = TPtslResponse::Unavailable;
+                break;
+            case grpc::StatusCode::DEADLINE_EXCEEDED:
+                out.Transport = TPtslResponse::TimedOut;
+                break;
+            default:
+                out.Transport = TPtslResponse::Broken;
+                break;
             }
             return out;
         }

@@ -48,8 +48,8 @@ TProToolsVersion VersionFromAnswer(const nlohmann::json& body, int32_t headerVer
 }
 
 QString PtslErrorText(const QByteArray& errorJson) {
-    const nlohmann::json e = nlohmann::json::parse(errorJson.constData(), errorJson.constData() + errorJson.size(),
-                                                   nullptr, false);
+    const nlohmann::json e = nlohmann::json::parse(errorJson.constData(),
+                                                   errorJson.constData() + errorJson.size(), nullptr, false);
     if (!e.is_object()) return QString::fromUtf8(errorJson).trimmed();
     QStringList texts;
     const auto add = [&texts](const nlohmann::json& one) {
@@ -67,16 +67,26 @@ QString PtslErrorText(const QByteArray& errorJson) {
 
 QString PtslCommandName(int32_t command) {
     switch (command) {
-    case PtslCommand::HostReadyCheck: return QStringLiteral("HostReadyCheck");
-    case PtslCommand::ExportSessionInfoAsText: return QStringLiteral("ExportSessionInfoAsText");
-    case PtslCommand::GetSessionFeetFramesRate: return QStringLiteral("GetSessionFeetFramesRate");
-    case PtslCommand::GetPTSLVersion: return QStringLiteral("GetPTSLVersion");
-    case PtslCommand::RenameTargetClip: return QStringLiteral("RenameTargetClip");
-    case PtslCommand::EditMemoryLocation: return QStringLiteral("EditMemoryLocation");
-    case PtslCommand::GetMemoryLocations: return QStringLiteral("GetMemoryLocations");
-    case PtslCommand::RegisterConnection: return QStringLiteral("RegisterConnection");
-    case PtslCommand::CreateMemoryLocation: return QStringLiteral("CreateMemoryLocation");
-    default: return QString("command %1").arg(command);
+    case PtslCommand::HostReadyCheck:
+        return QStringLiteral("HostReadyCheck");
+    case PtslCommand::ExportSessionInfoAsText:
+        return QStringLiteral("ExportSessionInfoAsText");
+    case PtslCommand::GetSessionFeetFramesRate:
+        return QStringLiteral("GetSessionFeetFramesRate");
+    case PtslCommand::GetPTSLVersion:
+        return QStringLiteral("GetPTSLVersion");
+    case PtslCommand::RenameTargetClip:
+        return QStringLiteral("RenameTargetClip");
+    case PtslCommand::EditMemoryLocation:
+        return QStringLiteral("EditMemoryLocation");
+    case PtslCommand::GetMemoryLocations:
+        return QStringLiteral("GetMemoryLocations");
+    case PtslCommand::RegisterConnection:
+        return QStringLiteral("RegisterConnection");
+    case PtslCommand::CreateMemoryLocation:
+        return QStringLiteral("CreateMemoryLocation");
+    default:
+        return QString("command %1").arg(command);
     }
 }
 
@@ -132,7 +142,8 @@ bool TPtslLink::SendOnce(int32_t command, const nlohmann::json& body, nlohmann::
     request.Command = command;
     request.SessionId = sessionId;
     if (!body.is_null()) request.BodyJson = QByteArray::fromStdString(body.dump());
-    if (Version.Known() && command != PtslCommand::HostReadyCheck && command != PtslCommand::RegisterConnection) {
+    if (Version.Known() && command != PtslCommand::HostReadyCheck &&
+        command != PtslCommand::RegisterConnection) {
         request.Version = Version.Year;
         request.VersionMinor = Version.Minor;
         request.VersionRevision = Version.Revision;
@@ -166,7 +177,8 @@ bool TPtslLink::SendOnce(int32_t command, const nlohmann::json& body, nlohmann::
     case psFailed:
     case psFailedWithBadErrorResponse: {
         const QString text = PtslErrorText(response.ErrorJson);
-        Error = text.isEmpty() ? QString("Pro Tools refused %1").arg(name) : QString("Pro Tools: %1").arg(text);
+        Error =
+            text.isEmpty() ? QString("Pro Tools refused %1").arg(name) : QString("Pro Tools: %1").arg(text);
         retry = Connected() && NamesRegistration(text);
         return false;
     }
@@ -178,9 +190,9 @@ bool TPtslLink::SendOnce(int32_t command, const nlohmann::json& body, nlohmann::
         return false;
     }
     if (response.BodyJson.trimmed().isEmpty()) return true;
-    nlohmann::json parsed = nlohmann::json::parse(response.BodyJson.constData(),
-                                                  response.BodyJson.constData() + response.BodyJson.size(),
-                                                  nullptr, false);
+    nlohmann::json parsed =
+        nlohmann::json::parse(response.BodyJson.constData(),
+                              response.BodyJson.constData() + response.BodyJson.size(), nullptr, false);
     if (parsed.is_discarded()) {
         Error = QString("Pro Tools gave an unreadable answer to %1").arg(name);
         return false;

@@ -19,8 +19,8 @@
 #include "LoadVersion.h"
 #include "LooplineError.h"
 #include "OrnData.h"
-#include "ProToolsLive.h"
 #include "OrnPrefs.h"
+#include "ProToolsLive.h"
 #include "Recovery.h"
 #include "Style.h"
 #include "TrackGrid.h"
@@ -234,11 +234,11 @@ void TMainForm::CreateActions() {
         MakeAction("actnFileOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O),
                    "Opens a Pro Tools .ptx session or session text export file or Loopline JSON backup",
                    &TMainForm::actnFileOpenExecute);
-    actnFileOpenProTools =
-        MakeAction("actnFileOpenProTools", "Open from &Pro Tools", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
-                   "Opens the session that is open in the running Pro Tools, through its scripting server "
-                   "(Pro Tools 2022.12 or later)",
-                   &TMainForm::actnFileOpenProToolsExecute);
+    actnFileOpenProTools = MakeAction(
+        "actnFileOpenProTools", "Open from &Pro Tools", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+        "Opens the session that is open in the running Pro Tools, through its scripting server "
+        "(Pro Tools 2022.12 or later)",
+        &TMainForm::actnFileOpenProToolsExecute);
     actnProToolsWriteCueNumbers =
         MakeAction("actnProToolsWriteCueNumbers", "&Write cue numbers into clip names", {},
                    "Write the cue numbers of the current track into its clip names in the running Pro Tools, "

@@ -38,8 +38,8 @@ TEST_F(CliProTools, InspectOfTheLiveSessionEqualsInspectOfItsTextExport) {
             standIn.Script.SessionText = QString::fromUtf8(ReadFileBytes(file));
         }
         const TCliRun fromFile = RunCli({"inspect", file, "--json", "--quiet"}, settings);
-        const TCliRun live =
-            RunCli({"inspect", "pro-tools:", "--pro-tools", standIn.Address(), "--json", "--quiet"}, settings);
+        const TCliRun live = RunCli(
+            {"inspect", "pro-tools:", "--pro-tools", standIn.Address(), "--json", "--quiet"}, settings);
         ASSERT_EQ(fromFile.Exit, 0) << fromFile.Err.toStdString();
         ASSERT_EQ(live.Exit, 0) << live.Err.toStdString();
         QString fileName, liveName;
@@ -52,12 +52,14 @@ TEST_F(CliProTools, InspectOfTheLiveSessionEqualsInspectOfItsTextExport) {
 }
 
 TEST_F(CliProTools, DiffAgainstTheLiveSessionAndFailuresSayWhy) {
-    const QString file = SessionDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt";
+    const QString file =
+        SessionDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt";
     {
         auto lock = standIn.Lock();
         standIn.Script.SessionText = QString::fromUtf8(ReadFileBytes(file));
     }
-    const TCliRun same = RunCli({"diff", file, "pro-tools:", "--pro-tools", standIn.Address(), "--quiet"}, settings);
+    const TCliRun same =
+        RunCli({"diff", file, "pro-tools:", "--pro-tools", standIn.Address(), "--quiet"}, settings);
     EXPECT_EQ(same.Exit, 0) << same.Err.toStdString() << same.Out.toStdString();
 
     {
@@ -72,7 +74,8 @@ TEST_F(CliProTools, DiffAgainstTheLiveSessionAndFailuresSayWhy) {
     standIn.Stop();
     const TCliRun gone = RunCli({"inspect", "pro-tools:", "--pro-tools", standIn.Address()}, settings);
     EXPECT_EQ(gone.Exit, 2);
-    EXPECT_TRUE(gone.Err.contains("Pro Tools is not running or its scripting server is off")) << gone.Err.toStdString();
+    EXPECT_TRUE(gone.Err.contains("Pro Tools is not running or its scripting server is off"))
+        << gone.Err.toStdString();
 }
 
 } // namespace

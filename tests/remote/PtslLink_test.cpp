@@ -16,9 +16,10 @@ namespace {
 using namespace PtslCommand;
 
 const QString RealText = QStringLiteral(
-    LOOPLINE_TEST_DATA "/third_party/sessioninfo/SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt");
-const QString UnicodeText =
-    QStringLiteral(LOOPLINE_TEST_DATA "/third_party/sessioninfo/SessionText_ExtendedChars_UTF8Format_PT2023.3.txt");
+    LOOPLINE_TEST_DATA
+    "/third_party/sessioninfo/SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt");
+const QString UnicodeText = QStringLiteral(
+    LOOPLINE_TEST_DATA "/third_party/sessioninfo/SessionText_ExtendedChars_UTF8Format_PT2023.3.txt");
 
 class PtslLink : public testing::Test {
   protected:
@@ -46,7 +47,8 @@ TEST_F(PtslLink, HandshakeRegistersAndCarriesTheSessionId) {
     EXPECT_EQ(standIn.Calls[0].Command, HostReadyCheck);
     EXPECT_EQ(standIn.Calls[0].SessionId, "");
     EXPECT_EQ(standIn.Calls[1].Command, RegisterConnection);
-    EXPECT_EQ(standIn.Calls[1].Body, (nlohmann::json{{"company_name", "Loopline"}, {"application_name", "Loopline"}}));
+    EXPECT_EQ(standIn.Calls[1].Body,
+              (nlohmann::json{{"company_name", "Loopline"}, {"application_name", "Loopline"}}));
     EXPECT_EQ(standIn.Calls[2].Command, GetPTSLVersion);
     EXPECT_EQ(standIn.Calls[2].SessionId, "standin-session-1");
 }
@@ -213,8 +215,9 @@ TEST_F(PtslLink, RenamesRefuseNamesThatTwoClipsCarry) {
     }
     QString status;
     EXPECT_FALSE(RenameClipsOverLink(link, {{"no such clip", "x"}}, status));
-    EXPECT_EQ(status, "0 clip(s) renamed over the scripting link; refused: \"no such clip\": no clip of that name "
-                      "in the session");
+    EXPECT_EQ(status,
+              "0 clip(s) renamed over the scripting link; refused: \"no such clip\": no clip of that name "
+              "in the session");
     EXPECT_TRUE(RenameClipsOverLink(link, {{once, once + "[C7]"}}, status)) << status.toStdString();
     EXPECT_EQ(status, "1 clip(s) renamed over the scripting link");
     const auto renames = standIn.CallsOf(RenameTargetClip);
@@ -240,8 +243,10 @@ TEST(PtslText, CueNumbersAreWrittenAsTheHandSetNumberTag) {
 }
 
 TEST(PtslText, ErrorTextsAndVersions) {
-    EXPECT_EQ(PtslErrorText(R"({"errors":[{"command_error_type":"PT_UnknownError","command_error_message":"No session is open"}]})"),
-              "No session is open");
+    EXPECT_EQ(
+        PtslErrorText(
+            R"({"errors":[{"command_error_type":"PT_UnknownError","command_error_message":"No session is open"}]})"),
+        "No session is open");
     EXPECT_EQ(PtslErrorText(R"({"command_error_type":"PT_NoOpenedSession"})"), "PT_NoOpenedSession");
     EXPECT_EQ(PtslErrorText("not json"), "not json");
     EXPECT_EQ(VersionFromAnswer({{"version", 2025}, {"version_minor", 6}}, 0, 0).Text(), "2025.6");
@@ -257,7 +262,8 @@ TEST_F(PtslLink, EveryFailureSaysWhatHappenedAndLeavesTheSessionUntouched) {
         std::function<void(TPtslStandIn&)> script;
         QString message;
     } cases[] = {
-        {"no server", [](TPtslStandIn& s) { s.Stop(); }, "Pro Tools is not running or its scripting server is off"},
+        {"no server", [](TPtslStandIn& s) { s.Stop(); },
+         "Pro Tools is not running or its scripting server is off"},
         {"refused registration", [](TPtslStandIn& s) { s.Script.RefuseRegistration = true; },
          "Pro Tools: Registration refused by the stand-in"},
         {"failed status",

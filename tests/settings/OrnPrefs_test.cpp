@@ -195,7 +195,7 @@ class Preferences : public testing::Test {
 
 TEST_F(Preferences, EveryKeyReadsItsDefaultFromAFreshStore) {
     const auto rows = Table(*prefs);
-    EXPECT_EQ(rows.size(), 80u);
+    EXPECT_EQ(rows.size(), 81u);
     for (const TItemRow& r : rows) {
         SCOPED_TRACE(r.key.toStdString());
         EXPECT_EQ(r.item->Identifier(), r.key);

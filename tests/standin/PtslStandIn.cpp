@@ -9,15 +9,16 @@
 #include <thread>
 
 namespace {
-constexpr int32_t HostReadyCheck = 13, ExportSessionInfoAsText = 30, GetPTSLVersion = 55, RenameTargetClip = 63,
-                  EditMemoryLocation = 68, GetMemoryLocations = 69, RegisterConnection = 70,
-                  CreateMemoryLocation = 71;
+constexpr int32_t HostReadyCheck = 13, ExportSessionInfoAsText = 30, GetPTSLVersion = 55,
+                  RenameTargetClip = 63, EditMemoryLocation = 68, GetMemoryLocations = 69,
+                  RegisterConnection = 70, CreateMemoryLocation = 71;
 constexpr int32_t Completed = 3, Failed = 4;
 
 std::string ErrorBody(const char* type, const QString& message) {
-    return nlohmann::json{
-        {"errors",
-         {{{"command_error_type", type}, {"command_error_message", message.toStdString()}, {"is_warning", false}}}}}
+    return nlohmann::json{{"errors",
+                           {{{"command_error_type", type},
+                             {"command_error_message", message.toStdString()},
+                             {"is_warning", false}}}}}
         .dump();
 }
 
@@ -27,10 +28,14 @@ QString Str(const nlohmann::json& body, const char* key) {
 }
 
 nlohmann::json LocationJson(const TStandInLocation& l) {
-    return {{"number", l.Number},           {"name", l.Name.toStdString()},
-            {"start_time", l.StartTime.toStdString()}, {"end_time", l.StartTime.toStdString()},
-            {"time_properties", "TP_Marker"}, {"reference", "MLR_Absolute"},
-            {"comments", l.Comments.toStdString()},    {"location", "MLC_MainRuler"}};
+    return {{"number", l.Number},
+            {"name", l.Name.toStdString()},
+            {"start_time", l.StartTime.toStdString()},
+            {"end_time", l.StartTime.toStdString()},
+            {"time_properties", "TP_Marker"},
+            {"reference", "MLR_Absolute"},
+            {"comments", l.Comments.toStdString()},
+            {"location", "MLC_MainRuler"}};
 }
 } // namespace
 
@@ -140,7 +145,8 @@ TPtslStandIn::TAnswer TPtslStandIn::Answer(const TStandInCall& call) {
     if (call.Command == Script.FailCommand) return fail(Script.FailError.toStdString());
     if (call.Command == HostReadyCheck) return a;
     if (call.Command == RegisterConnection) {
-        if (Script.RefuseRegistration) return fail(ErrorBody("PT_UnknownError", "Registration refused by the stand-in"));
+        if (Script.RefuseRegistration)
+            return fail(ErrorBody("PT_UnknownError", "Registration refused by the stand-in"));
         sessionId = QString("standin-session-%1").arg(++Registrations);
         a.Body = nlohmann::json{{"session_id", sessionId.toStdString()}}.dump();
         return a;
@@ -150,8 +156,9 @@ TPtslStandIn::TAnswer TPtslStandIn::Answer(const TStandInCall& call) {
     const nlohmann::json& b = call.Body;
     switch (call.Command) {
     case GetPTSLVersion:
-        a.Body = nlohmann::json{{"version", Script.Year}, {"version_minor", Script.Minor}, {"version_revision", 0}}
-                     .dump();
+        a.Body =
+            nlohmann::json{{"version", Script.Year}, {"version_minor", Script.Minor}, {"version_revision", 0}}
+                .dump();
         return a;
     case ExportSessionInfoAsText:
         if (Str(b, "output_type") == u"ESI_File") {
@@ -160,7 +167,8 @@ TPtslStandIn::TAnswer TPtslStandIn::Answer(const TStandInCall& call) {
                 return fail(ErrorBody("PT_UnknownError", "cannot write the file"));
             return a;
         }
-        a.Body = nlohmann::json{{"session_info", Script.EmptyStringText ? std::string() : Script.SessionText.toStdString()}}
+        a.Body = nlohmann::json{{"session_info",
+                                 Script.EmptyStringText ? std::string() : Script.SessionText.toStdString()}}
                      .dump();
         return a;
     case GetMemoryLocations: {
@@ -171,7 +179,8 @@ TPtslStandIn::TAnswer TPtslStandIn::Answer(const TStandInCall& call) {
         for (size_t i = offset; i < Locations.size() && i < offset + limit; ++i)
             list.push_back(LocationJson(Locations[i]));
         a.Body = nlohmann::json{{"memory_locations", list},
-                                {"pagination_response", {{"total", Locations.size()}, {"limit", limit}, {"offset", offset}}}}
+                                {"pagination_response",
+                                 {{"total", Locations.size()}, {"limit", limit}, {"offset", offset}}}}
                      .dump();
         return a;
     }

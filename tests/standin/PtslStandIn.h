@@ -39,7 +39,7 @@ class TPtslStandIn {
     // What the stand-in plays; change it between calls (guarded by Lock()).
     struct TScript {
         int Year = 2024, Minor = 10;
-        QString SessionText;         // the answer of ExportSessionInfoAsText
+        QString SessionText;          // the answer of ExportSessionInfoAsText
         bool EmptyStringText = false; // as before 2023.3: a string request gets ""
         bool RefuseRegistration = false;
         bool DropMarkerNames = false; // created markers come out without their name

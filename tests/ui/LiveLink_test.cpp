@@ -101,7 +101,8 @@ TEST_F(LiveLink, MarkersGoOverTheLinkAndFallBackToKeystrokesOnOlderProTools) {
     EXPECT_TRUE(platform->scripts.isEmpty());
     EXPECT_EQ(standIn.CallsOf(CreateMemoryLocation).size(), size_t(n));
     EXPECT_EQ(Label("linklabel")->text(), "Scripting link: Pro Tools 2024.10");
-    EXPECT_EQ(Label("protoolsstatuslabel")->text(), QString("%1 marker(s) created over the scripting link").arg(n));
+    EXPECT_EQ(Label("protoolsstatuslabel")->text(),
+              QString("%1 marker(s) created over the scripting link").arg(n));
     // Read out as its text, described by its caption.
     EXPECT_EQ(Label("linklabel")->accessibleDescription(), "Link to Pro Tools");
 
@@ -144,7 +145,8 @@ TEST_F(LiveLink, CueNumbersAreWrittenIntoClipNamesWithoutTouchingTheModel) {
     const QString prefix = Session().TrackCuePrefix(track);
     const TClipData& first = before.Clips[0];
     const QString number = first.CueNumber.mid(prefix.size());
-    EXPECT_TRUE(QString::fromStdString(renames[0].Body["new_name"].get<std::string>()).endsWith("[C" + number + "]"))
+    EXPECT_TRUE(
+        QString::fromStdString(renames[0].Body["new_name"].get<std::string>()).endsWith("[C" + number + "]"))
         << renames[0].Body.dump();
     EXPECT_TRUE(Label("protoolsstatuslabel")->text().contains("clip(s) renamed over the scripting link"));
     // Pro Tools has the new names; the loaded session keeps its own.
