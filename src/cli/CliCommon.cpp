@@ -8,6 +8,7 @@
 #include "LoadVersion.h"
 #include "LooplineError.h"
 #include "OrnPrefs.h"
+#include "ProToolsLive.h"
 #include "StringUtils.h"
 
 #include <QFileInfo>
@@ -44,8 +45,8 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
             name = name.left(eq);
             inlineValue = true;
         }
-        static const QStringList common = {"select",     "settings", "pref",      "columns",
-                                           "frame-rate", "start-tc", "header-row"};
+        static const QStringList common = {"select",     "settings", "pref",       "columns",
+                                           "frame-rate", "start-tc", "header-row", "pro-tools"};
         const bool takesValue = common.contains(name) || valueOptions.contains(name);
         const bool isFlag = name == u"quiet" || flagOptions.contains(name);
         if (!takesValue && !isFlag) throw EUsage{QString("unknown option --%1").arg(name)};
@@ -138,6 +139,14 @@ void ApplySelection(TPTSessionData& session, const QString& select) {
 } // namespace
 
 namespace {
+// The running Pro Tools at --pro-tools ADDRESS (default localhost:31416).
+uint8_t LoadRunningSession(TPTSessionData& session, const TCliOptions& options, TLoadHost* host,
+                           QString& reason) {
+    const QString address = options.Has("pro-tools") ? options.Value("pro-tools") : DefaultProToolsAddress;
+    TPtslLink link(address);
+    return LoadFromProTools(session, link, host, &reason);
+}
+
 // The status of a load that did not succeed, after printing why; ExitDone for a load that did.
 int LoadFailure(uint8_t result, const QString& path, const QString& reason) {
     switch (result) {
@@ -171,7 +180,9 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
     QString reason;
     TCliLoadHost host(options);
     try {
-        if (ext == u".json") {
+        if (IsProToolsSource(path)) {
+            result = LoadRunningSession(session, options, &host, reason);
+        } else if (ext == u".json") {
             result = RestoreJSONBackup(session, path);
             if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
         } else {
@@ -194,7 +205,9 @@ bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOp
     TCliLoadHost host(options);
     QString reason;
     try {
-        exitStatus = LoadFailure(LoadVersion(session, path, &host, &reason), path, reason);
+        const uint8_t result = IsProToolsSource(path) ? LoadRunningSession(session, options, &host, reason)
+                                                      : LoadVersion(session, path, &host, &reason);
+        exitStatus = LoadFailure(result, path, reason);
     } catch (const ELooplineError& e) {
         PrintError(e.Message);
         exitStatus = ExitUnreadable;

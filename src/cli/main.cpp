@@ -33,8 +33,11 @@ common options:
   --header-row N    spreadsheet input: the row of the column titles (0: none; default: found from the titles)
   --frame-rate R    spreadsheet input: 23.976, 24, 25, 29.97, 29.97df, 30 or 30df (default: proposed from the data)
   --start-tc TC     spreadsheet input: the session start timecode (default: proposed from the data)
+  --pro-tools ADDRESS   the scripting server of the running Pro Tools (default localhost:31416)
   --quiet           no progress lines
   --help, --version
+FILE (and OLD, NEW) may be pro-tools: for the session open in the running Pro Tools (2022.12 or
+  later, its scripting server on), read as its session info text
 exit status: 0 done; 1 a write or export step failed; 2 the input could not be read;
   3 unknown input format; 4 cancelled (a spreadsheet without --columns); 5 the checker found an
   error (check, export --strict); 6 the versions differ (diff); 64 usage error

@@ -204,6 +204,8 @@ class TPrefs {
     TBoolPref ExportTrackEDLFile{this, "Export track EDL file", false};
     TIntRangePref PDFTextAlignment{this, "PDF Text Alignment", 0, 0, 1};
     TBoolPref ExportIndividualExcelADR{this, "Export Individual ADR Excel Files", true};
+    // Open from Pro Tools: only the tracks selected there instead of all.
+    TBoolPref ProToolsSelectedTracksOnly{this, "Pro Tools Selected Tracks Only", false};
 
   private:
     friend class TPrefItem;

@@ -1,5 +1,7 @@
 #include "FormControl.h"
 
+#include "ProToolsLive.h"
+#include "StringUtils.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -131,6 +133,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     charcountlabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     protoolsstatuslabel = ValueLabel(new QLabel, "protoolsstatuslabel", "Pro Tools status");
     protoolsstatuslabel->setStyleSheet(QStringLiteral("color: #FF8080; font-weight: bold;"));
+    linklabel = ValueLabel(new QLabel(QStringLiteral("Keystrokes")), "linklabel", "Link to Pro Tools");
 
     // Fields on the left, reasons on the right, output and buttons below.
     auto* fields = new QGridLayout;
@@ -190,7 +193,11 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
     auto* main = new QVBoxLayout(this);
     main->addLayout(top, 1);
     main->addWidget(adroutedit);
-    main->addWidget(charcountlabel);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(linklabel);
+    countRow->addStretch();
+    countRow->addWidget(charcountlabel);
+    main->addLayout(countRow);
     main->addLayout(clearRow);
     main->addLayout(commandRow);
 
@@ -214,8 +221,7 @@ TControlForm::TControlForm(TPTSessionData& model, IRemotePlatform& platform, QWi
             [this] { RunCommand({GetPrevClipLines()}, FailedGetClipText, this, true, true); });
     connect(next, &QPushButton::clicked, this,
             [this] { RunCommand({GetNextClipLines()}, FailedGetClipText, this, true, true); });
-    connect(set, &QPushButton::clicked, this,
-            [this] { RunCommand({SetClipLines(TypedText(adroutedit))}, FailedSetClipText, this); });
+    connect(set, &QPushButton::clicked, this, &TControlForm::SetClipText);
     connect(setNext, &QPushButton::clicked, this, [this] {
         RunCommand({SetClipAndGetNextLines(TypedText(adroutedit))}, FailedSetClipText, this, false, true);
     });
@@ -323,7 +329,8 @@ void TControlForm::RefreshReasonNames() {
 void TControlForm::LoadFieldsFromClipboard() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText()) return;
-    SetFields(FieldsFromClipName(QGuiApplication::clipboard()->text()));
+    fetchedClipName = QGuiApplication::clipboard()->text();
+    SetFields(FieldsFromClipName(fetchedClipName));
 }
 
 void TControlForm::RunCommand(const QList<QStringList>& steps, const char* failureText, QWidget* front,
@@ -339,7 +346,48 @@ void TControlForm::RunCommand(const QList<QStringList>& steps, const char* failu
     protoolsstatuslabel->setText(runner.Status);
 }
 
+void TControlForm::SetLink(TPtslLink* link) {
+    this->link = link;
+}
+
+bool TControlForm::LinkUsable(int year, int minor) {
+    const bool up = link && (link->Connected() || link->Connect());
+    linklabel->setText(up ? QStringLiteral("Scripting link: Pro Tools ") + link->Version.Text()
+                          : QStringLiteral("Keystrokes"));
+    return up && link->Version.AtLeast(year, minor);
+}
+
+void TControlForm::SetClipText() {
+    const QString output = TypedText(adroutedit);
+    // Over the link the clip is found by the name it had when it was fetched.
+    if (fetchedClipName.isEmpty() || !LinkUsable(2023, 3)) {
+        RunCommand({SetClipLines(output)}, FailedSetClipText, this);
+        return;
+    }
+    QString status;
+    // Named as the keystrokes type it: without leading and trailing full stops.
+    if (RenameClipsOverLink(*link, {{fetchedClipName, TrimDots(output)}}, status))
+        fetchedClipName = TrimDots(output);
+    protoolsstatuslabel->setText(status);
+}
+
+void TControlForm::WriteCueNumbers(int track) {
+    // No keystrokes can do this: without the link it fails, saying why.
+    QString status = QStringLiteral("Failed To Set Clip Text: ") + QString::fromLatin1(PtslNotRunningText);
+    if (link) {
+        LinkUsable(2023, 3);
+        WriteCueNumbersOverLink(*link, model, track, status);
+    }
+    protoolsstatuslabel->setText(status);
+}
+
 void TControlForm::CreateMarkers(const QList<TMarkerData>& markers) {
+    if (LinkUsable(2023, 6)) {
+        QString status;
+        CreateMarkersOverLink(*link, markers, status);
+        protoolsstatuslabel->setText(status);
+        return;
+    }
     QList<QStringList> steps;
     for (const TMarkerData& m : markers)
         steps.append(MarkerLines(m));

@@ -14,6 +14,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class TPtslLink;
 
 constexpr int MaxClipNameLength = 242;
 
@@ -41,6 +42,11 @@ class TControlForm : public QWidget {
 
     // The windows brought back to the front after a command, main window first.
     void SetWindows(QWidget* mainWindow, QWidget* cuesWindow);
+    // The scripting-server link: used where it is up and Pro Tools is recent enough, with the
+    // keystrokes as the fallback.
+    void SetLink(TPtslLink* link);
+    // Writes the cue numbers of the track's clips into their names in Pro Tools (link only).
+    void WriteCueNumbers(int track);
 
     void CreateMarkers(const QList<TMarkerData>& markers);
     void CreateADRRegionGroups(const QList<TRegionData>& regions);
@@ -62,6 +68,10 @@ class TControlForm : public QWidget {
     void RunCommand(const QList<QStringList>& steps, const char* failureText, QWidget* front,
                     bool clearFirst = false, bool load = false);
     void BringToFront(QWidget* last);
+    // Connects when needed; true when the link is up on a Pro Tools of at least year.minor.
+    // Shows the link in use either way.
+    bool LinkUsable(int year, int minor);
+    void SetClipText();
     QPushButton* AddButton(const char* name, const QString& text, const QString& style);
 
     TPTSessionData& model;
@@ -86,5 +96,9 @@ class TControlForm : public QWidget {
     QPlainTextEdit* adroutedit;
     QLabel* charcountlabel;
     QLabel* protoolsstatuslabel;
+    QLabel* linklabel;
+    TPtslLink* link = nullptr;
+    // The name of the clip last fetched from Pro Tools: the clip a rename over the link finds.
+    QString fetchedClipName;
     bool loading = false;
 };

@@ -272,8 +272,10 @@ void Tpreferencesform::CreateImportTab() {
                                    "Merge '.dup' Tracks (needed for [SUP] /overlapped/alt cues)");
     onlyloadadrtrackscheckbox =
         Check(tracks, "onlyloadadrtrackscheckbox", "Only Load ADR Tracks - tracks tagged with [  ]");
+    protoolsselectedtrackscheckbox = Check(tracks, "protoolsselectedtrackscheckbox",
+                                           "Open from Pro Tools: only the tracks selected in Pro Tools");
     for (QCheckBox* c : {loademptytrackscheckbox, loadmarkertrackcheckbox, loadmutedclipscheckbox,
-                         mergeduptrackscheckbox, onlyloadadrtrackscheckbox})
+                         mergeduptrackscheckbox, onlyloadadrtrackscheckbox, protoolsselectedtrackscheckbox})
         tracksLayout->addWidget(c);
     layout->addWidget(tracks);
     layout->addStretch(1);
@@ -283,6 +285,7 @@ void Tpreferencesform::CreateImportTab() {
     Bind(bindings, loadmutedclipscheckbox, &TPrefs::LoadMutedClips);
     Bind(bindings, mergeduptrackscheckbox, &TPrefs::MergeDUPTracks);
     Bind(bindings, onlyloadadrtrackscheckbox, &TPrefs::OnlyLoadADRTracks);
+    Bind(bindings, protoolsselectedtrackscheckbox, &TPrefs::ProToolsSelectedTracksOnly);
 }
 
 void Tpreferencesform::CreateReasonsTab() {

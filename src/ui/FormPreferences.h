@@ -53,7 +53,7 @@ class Tpreferencesform : public QDialog {
     QComboBox *pdfpapersizecombobox, *pdffontsizecombobox, *pdfalignmentcombobox, *tracksortcombobox;
     QRadioButton *systemradio, *macromanradio, *windows1252radio, *utf8radio;
     QCheckBox *loademptytrackscheckbox, *loadmarkertrackcheckbox, *loadmutedclipscheckbox,
-        *mergeduptrackscheckbox, *onlyloadadrtrackscheckbox;
+        *mergeduptrackscheckbox, *onlyloadadrtrackscheckbox, *protoolsselectedtrackscheckbox;
     QList<QLineEdit*> ADRReasonEdits; // ADRReason1Edit .. ADRReason20Edit
     QPushButton* resetdefaultadrreasonsbutton;
     QComboBox *cuesortingcombobox, *cuenumberingcombobox;

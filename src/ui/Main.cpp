@@ -20,6 +20,7 @@
 #include "LooplineError.h"
 #include "OrnData.h"
 #include "OrnPrefs.h"
+#include "ProToolsLive.h"
 #include "Recovery.h"
 #include "Style.h"
 #include "TrackGrid.h"
@@ -233,6 +234,16 @@ void TMainForm::CreateActions() {
         MakeAction("actnFileOpen", "&Open...", QKeySequence(Qt::CTRL | Qt::Key_O),
                    "Opens a Pro Tools .ptx session or session text export file or Loopline JSON backup",
                    &TMainForm::actnFileOpenExecute);
+    actnFileOpenProTools = MakeAction(
+        "actnFileOpenProTools", "Open from &Pro Tools", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+        "Opens the session that is open in the running Pro Tools, through its scripting server "
+        "(Pro Tools 2022.12 or later)",
+        &TMainForm::actnFileOpenProToolsExecute);
+    actnProToolsWriteCueNumbers =
+        MakeAction("actnProToolsWriteCueNumbers", "&Write cue numbers into clip names", {},
+                   "Write the cue numbers of the current track into its clip names in the running Pro Tools, "
+                   "through its scripting server (Pro Tools 2023.3 or later)",
+                   &TMainForm::actnProToolsWriteCueNumbersExecute);
     actnFileBackup = MakeAction("actnFileBackup", "&Backup", QKeySequence(Qt::CTRL | Qt::Key_B),
                                 "Backs up the loaded session (including any editing) as a Loopline JSON file",
                                 &TMainForm::actnFileBackupExecute);
@@ -323,7 +334,7 @@ void TMainForm::CreateMenus() {
 #endif
     MenuBar->setObjectName(QStringLiteral("MenuBar"));
     FileMenu = MenuBar->addMenu(QStringLiteral("&File"));
-    FileMenu->addActions({actnFileOpen, actnFileBackup, actnFileExport, actnFileCheck});
+    FileMenu->addActions({actnFileOpen, actnFileOpenProTools, actnFileBackup, actnFileExport, actnFileCheck});
     FileMenu->addSeparator();
     FileMenu->addActions({actnFileCompare, actnFileKeepNumbers});
     FileMenu->addSeparator();
@@ -349,7 +360,8 @@ void TMainForm::CreateMenus() {
     }
 
     ProToolsMenu = MenuBar->addMenu(QStringLiteral("&Pro Tools"));
-    ProToolsMenu->addActions({actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers});
+    ProToolsMenu->addActions(
+        {actnProToolsCreatePTRegions, actnProToolsCreatePTMarkers, actnProToolsWriteCueNumbers});
 
     WindowMenu = MenuBar->addMenu(QStringLiteral("&Window"));
     WindowMenu->addAction(actnWindowMain);
@@ -666,6 +678,8 @@ void TMainForm::EmitSelectedTrack() {
 void TMainForm::UpdateActions() {
     const bool hasTrackRow = !locked && GridRowCount() > 1;
     actnFileOpen->setEnabled(!locked);
+    actnFileOpenProTools->setEnabled(!locked);
+    actnProToolsWriteCueNumbers->setEnabled(hasTrackRow);
     actnPrefs->setEnabled(!locked);
     actnFileExport->setEnabled(!locked && ExportEnabled(session));
     actnFileCheck->setEnabled(actnFileExport->isEnabled());
@@ -866,6 +880,25 @@ void TMainForm::actnFileOpenExecute() {
     if (file.isEmpty()) return;
     LastOpenFolder = QFileInfo(file).absolutePath() + u'/';
     OpenSessionFile(file);
+}
+
+void TMainForm::actnFileOpenProToolsExecute() {
+    ShowStatus(QString());
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QString failure;
+    TGuiLoadHost host(this, importExcelForm);
+    // The session text is read whole before the model is cleared: a failure leaves it as it was.
+    if (LoadFromProTools(session, *data.ProToolsLink, &host, &failure) != 1) {
+        ShowStatus(QStringLiteral("Open from Pro Tools failed: ") + failure);
+        statuslabel->setToolTip(failure);
+        return;
+    }
+    const TStatus s = LoadStatus(1, int(session.Problems.size()));
+    ShowStatus(s.Text, s.Suffix);
+    data.History->Reset();
+    RefreshSessionView();
+    activateWindow();
+    TrackGrid->setFocus();
 }
 
 bool TMainForm::Backup() {
@@ -1082,6 +1115,11 @@ void TMainForm::actnProToolsCreatePTRegionsExecute() {
 void TMainForm::actnProToolsCreatePTMarkersExecute() {
     const int track = SelectedTrack();
     if (controlForm && track >= 0) controlForm->CreateMarkers(MarkersForTrack(session, track));
+}
+
+void TMainForm::actnProToolsWriteCueNumbersExecute() {
+    const int track = SelectedTrack();
+    if (controlForm && track >= 0) controlForm->WriteCueNumbers(track);
 }
 
 void TMainForm::VersionButtonClick() {

@@ -120,6 +120,7 @@ class TMainForm : public QWidget, public ICuesHost {
 
   public Q_SLOTS:
     void actnFileOpenExecute();
+    void actnFileOpenProToolsExecute();
     void actnFileBackupExecute();
     void actnFileExportExecute();
     void actnFileCheckExecute();
@@ -136,6 +137,7 @@ class TMainForm : public QWidget, public ICuesHost {
     void PTControlButtonClick();
     void actnProToolsCreatePTRegionsExecute();
     void actnProToolsCreatePTMarkersExecute();
+    void actnProToolsWriteCueNumbersExecute();
     void VersionButtonClick();
     void StoreSupervisorClick();
     void ShowMainWindow();
@@ -219,6 +221,8 @@ class TMainForm : public QWidget, public ICuesHost {
     TCheckForm* CheckForm() const;
     // Two versions of the session: the changes since another version, and its cue numbers kept.
     QAction *actnFileCompare, *actnFileKeepNumbers;
+    // The running Pro Tools over its scripting server: open its session, number its clips.
+    QAction *actnFileOpenProTools, *actnProToolsWriteCueNumbers;
     QPushButton *CompareButton, *KeepNumbersButton;
     TChangesForm* ChangesForm() const;
 };

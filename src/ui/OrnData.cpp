@@ -3,6 +3,7 @@
 #include "AppVersion.h"
 #include "EditHistory.h"
 #include "OrnPrefs.h"
+#include "PtslLink.h"
 
 TOrnPTData::TOrnPTData() : AppVersion(::AppVersion()), Session(std::make_unique<TPTSessionData>()) {
     const TPrefs& prefs = Prefs();
@@ -10,6 +11,7 @@ TOrnPTData::TOrnPTData() : AppVersion(::AppVersion()), Session(std::make_unique<
         Session->SetReasonText(n, prefs.ADRReason(n).Value());
     Session->Info.DefaultSupervisor = prefs.DefaultSupervisor.Value();
     History = std::make_unique<TEditHistory>(*Session);
+    ProToolsLink = std::make_unique<TPtslLink>(QString::fromLatin1(DefaultProToolsAddress));
 }
 
 TOrnPTData::~TOrnPTData() = default;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TEditHistory;
+class TPtslLink;
 
 class TOrnPTData {
   public:
@@ -21,6 +22,8 @@ class TOrnPTData {
     std::unique_ptr<TPTSessionData> Session;
     // Undo and redo of the edits made in the track grid and the cue window.
     std::unique_ptr<TEditHistory> History;
+    // The scripting-server link to the running Pro Tools, shared by every window.
+    std::unique_ptr<TPtslLink> ProToolsLink;
 };
 
 // Caption of the main window for a version text ("Loopline" alone when it is empty).

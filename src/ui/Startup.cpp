@@ -19,6 +19,7 @@ TAppWindows CreateAppWindows(TOrnPTData& data, std::unique_ptr<IRemotePlatform> 
     w.Main->SetPreferencesForm(w.Preferences);
     w.Platform = platform ? std::move(platform) : CreateSystemRemotePlatform();
     w.Control = new TControlForm(*data.Session, *w.Platform, w.Main.get());
+    w.Control->SetLink(data.ProToolsLink.get());
     w.Main->SetControlForm(w.Control);
     w.Preferences->OnReasonsChanged = [control = w.Control] { control->RefreshReasonNames(); };
     w.Cues = new TCuesForm(*data.Session, *data.History, *w.Main, *w.Control, w.Main.get());

@@ -544,7 +544,7 @@ TEST_F(Keyboard, ValueLabelsReadOutWhatTheyShow) {
                             static_cast<QWidget*>(control)})
         for (QLabel* l : window->findChildren<QLabel*>())
             if (!l->objectName().isEmpty()) labels << l;
-    EXPECT_EQ(labels.size(), 18 + 1 + 1 + 2);
+    EXPECT_EQ(labels.size(), 18 + 1 + 1 + 3);
     for (QLabel* l : labels) {
         SCOPED_TRACE(l->objectName().toStdString());
         EXPECT_FALSE(l->text().isEmpty());
