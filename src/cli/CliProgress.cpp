@@ -111,7 +111,8 @@ void TTerminalProgress::Draw() {
     state.CountMs = duration_cast<milliseconds>(now - countStarted).count();
     const QString text = ProgressLineText(state, TerminalWidth());
     // Blanks over what is left of a longer line before; no escape sequences, so any terminal works.
-    const QByteArray line = '\r' + text.toUtf8() + QByteArray(std::max<qsizetype>(shown - text.size(), 0), ' ');
+    const QByteArray line =
+        '\r' + text.toUtf8() + QByteArray(std::max<qsizetype>(shown - text.size(), 0), ' ');
     shown = text.size();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

@@ -16,7 +16,9 @@ class TExportHost {
     // Let waiting user-interface events run, so the progress list repaints.
     virtual void ProcessPendingEvents() {}
     // How far the current step has come: `done` of `total` things, named by `unit` ("files written").
-    virtual void Count(int64_t done, int64_t total, const QString& unit) { (void)done, (void)total, (void)unit; }
+    virtual void Count(int64_t done, int64_t total, const QString& unit) {
+        (void)done, (void)total, (void)unit;
+    }
     // Closing step; runs whether or not the export got through.
     virtual void EndExport(bool completed) { (void)completed; }
 };

@@ -26,7 +26,8 @@ namespace {
 constexpr double N = 2;             // the nudge several texts are raised by
 constexpr double Gap = 6;           // the least room between two texts moved apart
 constexpr double DescenderRoom = 2; // between the last text line of a row and the next row's rule
-constexpr double BookmarkRoom = 6;  // an outline entry opens this far above its row, the rule and number in view
+// An outline entry opens this far above its row, with the rule and the cue number in view.
+constexpr double BookmarkRoom = 6;
 const QString MasterSubject = QStringLiteral("Master List Character Order");
 const QString MasterTimelineSubject = QStringLiteral("Master List Timecode Order");
 
@@ -52,7 +53,8 @@ QString ReportTitle(const TSessionData& info, const TReportSubject& subject) {
     QStringList about;
     if (subject.Character) about << OutlineName(*subject.Character);
     if (!subject.Kind.isEmpty()) about << subject.Kind;
-    if (production.isEmpty() || about.isEmpty()) return production.join(QStringLiteral(", ")) + about.join(QStringLiteral(", "));
+    if (production.isEmpty() || about.isEmpty())
+        return production.join(QStringLiteral(", ")) + about.join(QStringLiteral(", "));
     return production.join(QStringLiteral(", ")) + QStringLiteral(": ") + about.join(QStringLiteral(", "));
 }
 
@@ -84,8 +86,7 @@ QList<TOutlineEntry> TimelineOutline(const TExportTrack& entry) {
             outline.append({QStringLiteral("Hour %1").arg(h, 2, 10, QLatin1Char('0')), 0, i});
             hour = h;
         }
-        if (cue.IsMarker)
-            outline.append({(cue.CueNumber + u' ' + cue.Name).trimmed(), 1, i});
+        if (cue.IsMarker) outline.append({(cue.CueNumber + u' ' + cue.Name).trimmed(), 1, i});
     }
     return outline;
 }
@@ -745,7 +746,8 @@ QByteArray TPDFExport::Render(TPdfFaces& faces, const TPDFSettings& settings, bo
                                                       frame.Bottom - frame.Top, frame.MinRowHeight);
         const int n = std::max(1, int(pages.size()));
         // The merged timecode list is outlined by its hours and markers, the others by character.
-        const QList<TOutlineEntry> sections = kind == skTimeline ? TimelineOutline(entry) : QList<TOutlineEntry>();
+        const QList<TOutlineEntry> sections =
+            kind == skTimeline ? TimelineOutline(entry) : QList<TOutlineEntry>();
         qsizetype section = 0;
         for (int p = 0; p < n; ++p) {
             canvas.NewPage();
@@ -911,11 +913,16 @@ void TPDFExport::WriteGeneralPDFs(const QString& folder) {
         const char* subject;
     };
     const TList lists[] = {
-        {session.ExportAddTracks, "ADR ADD LIST CHARACTER ORDER.pdf", skDetailed, "ADR ADD List Character Order"},
-        {session.ExportAddTimeline, "ADR ADD LIST TIMECODE ORDER.pdf", skTimeline, "ADR ADD List Timecode Order"},
-        {session.ExportTBWTracks, "ADR TBW LIST CHARACTER ORDER.pdf", skDetailed, "ADR TBW List Character Order"},
-        {session.ExportTBWTimeline, "ADR TBW LIST TIMECODE ORDER.pdf", skTimeline, "ADR TBW List Timecode Order"},
-        {session.ExportFlagTracks, "ADR FLAGGED LIST TRACK ORDER.pdf", skDetailed, "ADR Flagged List Track Order"},
+        {session.ExportAddTracks, "ADR ADD LIST CHARACTER ORDER.pdf", skDetailed,
+         "ADR ADD List Character Order"},
+        {session.ExportAddTimeline, "ADR ADD LIST TIMECODE ORDER.pdf", skTimeline,
+         "ADR ADD List Timecode Order"},
+        {session.ExportTBWTracks, "ADR TBW LIST CHARACTER ORDER.pdf", skDetailed,
+         "ADR TBW List Character Order"},
+        {session.ExportTBWTimeline, "ADR TBW LIST TIMECODE ORDER.pdf", skTimeline,
+         "ADR TBW List Timecode Order"},
+        {session.ExportFlagTracks, "ADR FLAGGED LIST TRACK ORDER.pdf", skDetailed,
+         "ADR Flagged List Track Order"},
         {session.ExportFlagTimeline, "ADR FLAGGED LIST TIMECODE ORDER.pdf", skTimeline,
          "ADR Flagged List Timecode Order"},
     };
@@ -945,10 +952,9 @@ void TPDFExport::WriteMasterPDF(const QString& folder) {
     settings = TPDFSettings::Read();
     if (session.ExportTracks.isEmpty()) return;
     LetPendingEventsRun();
-    SaveReportFile(
-        ListPath(folder, QStringLiteral("MASTER LIST CHARACTER ORDER.pdf")),
-        Finished(master, session.ExportTracks, int32_t(session.ExportTracks.size()) - 1, skDetailed,
-                 MasterSubject));
+    SaveReportFile(ListPath(folder, QStringLiteral("MASTER LIST CHARACTER ORDER.pdf")),
+                   Finished(master, session.ExportTracks, int32_t(session.ExportTracks.size()) - 1,
+                            skDetailed, MasterSubject));
 }
 
 void TPDFExport::WriteMasterTimelinePDF(const QString& folder) {

@@ -148,7 +148,8 @@ class TPDFExport {
                       const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind,
                       const TReportSubject& subject) const;
     TDrawingThreads& Threads();
-    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind, const QString& subject);
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind,
+                       const QString& subject);
     QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind,
                         const QString& subject);
     void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,

@@ -562,7 +562,8 @@ void TPdfDocument::WriteOutline(int outlines) {
         lastOfLevel.push_back(i);
     }
     const auto ref = [&](const char* key, int entry) {
-        return entry < 0 ? QByteArray() : key + (' ' + QByteArray::number(nodes[size_t(entry)].Object)) + " 0 R";
+        return entry < 0 ? QByteArray()
+                         : key + (' ' + QByteArray::number(nodes[size_t(entry)].Object)) + " 0 R";
     };
     Begin(outlines);
     out.append("<</Type/Outlines" + ref("/First", topFirst) + ref("/Last", topLast) + "/Count " +
@@ -572,12 +573,13 @@ void TPdfDocument::WriteOutline(int outlines) {
         const TBookmark& b = bookmarks[qsizetype(k)];
         Begin(node.Object);
         out.append("<</Title " + TextString(b.Title) + "/Parent " +
-                   QByteArray::number(node.Parent >= 0 ? nodes[size_t(node.Parent)].Object : outlines) + " 0 R" +
-                   ref("/Prev", node.Prev) + ref("/Next", node.Next) + ref("/First", node.First) +
+                   QByteArray::number(node.Parent >= 0 ? nodes[size_t(node.Parent)].Object : outlines) +
+                   " 0 R" + ref("/Prev", node.Prev) + ref("/Next", node.Next) + ref("/First", node.First) +
                    ref("/Last", node.Last));
         if (node.Count > 0) out.append("/Count " + QByteArray::number(node.Count));
         // Opens the page with the entry's height at the top of the window.
-        out.append("/Dest[" + QByteArray::number(pages[std::min(b.Page, pages.size() - 1)]) + " 0 R/XYZ null ");
+        out.append("/Dest[" + QByteArray::number(pages[std::min(b.Page, pages.size() - 1)]) +
+                   " 0 R/XYZ null ");
         Number(out, pageSize.height() - b.Y);
         out.append(" null]>>\nendobj\n");
     }
@@ -693,8 +695,7 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
     Begin(Catalog);
     // Viewers show the title rather than the file name, and the outline when there is one.
     out.append("<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</DisplayDocTitle true>>");
-    if (outlines)
-        out.append("/Outlines " + QByteArray::number(outlines) + " 0 R/PageMode/UseOutlines");
+    if (outlines) out.append("/Outlines " + QByteArray::number(outlines) + " 0 R/PageMode/UseOutlines");
     out.append(">>\nendobj\n");
     const int offset = created.offsetFromUtc();
     QByteArray date = "(D:" + created.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();

@@ -16,22 +16,29 @@ TEST(ProgressLineText, StepBarCountAndTimesFittedToTheWidth) {
         // No count yet: the step and the elapsed time.
         {{"Loading session: a.txt", 0, 0, "", 7000, 0}, 80, "Loading session: a.txt  0:07"},
         // A count: bar, done of total; no time left before a second of pace.
-        {{"Loading session: a.txt", 350, 1000, "clips read", 500, 500}, 80,
+        {{"Loading session: a.txt", 350, 1000, "clips read", 500, 500},
+         80,
          "Loading session: a.txt  [#######-------------]  350 of 1000 clips read  0:00"},
         // The time left from this step's pace: 250 in 5 s, 750 more take 15 s.
-        {{"Exporting detailed PDF files...", 250, 1000, "files written", 65000, 5000}, 100,
-         "Exporting detailed PDF files...  [#####---------------]  250 of 1000 files written  1:05, 0:15 left"},
+        {{"Exporting detailed PDF files...", 250, 1000, "files written", 65000, 5000},
+         100,
+         "Exporting detailed PDF files...  [#####---------------]  250 of 1000 files written  1:05, 0:15 "
+         "left"},
         // Hours past an hour; a count past its total is shown full.
-        {{"Zipping the lot...", 12, 10, "files zipped", 3723000, 2000}, 90,
+        {{"Zipping the lot...", 12, 10, "files zipped", 3723000, 2000},
+         90,
          "Zipping the lot...  [####################]  10 of 10 files zipped  1:02:03, 0:00 left"},
         // Too wide: the step is shortened first, to no less than 12 characters...
-        {{"Exporting Timecode Order Music Excel file...", 1, 4, "files written", 0, 0}, 70,
+        {{"Exporting Timecode Order Music Excel file...", 1, 4, "files written", 0, 0},
+         70,
          "Exporting Time...  [#####---------------]  1 of 4 files written  0:00"},
         // ...then the bar goes.
-        {{"Exporting Timecode Order Music Excel file...", 1, 4, "files written", 0, 0}, 50,
+        {{"Exporting Timecode Order Music Excel file...", 1, 4, "files written", 0, 0},
+         50,
          "Exporting Timecode...  1 of 4 files written  0:00"},
         // Narrower than everything: cut at the width.
-        {{"Exporting Timecode Order Music Excel file...", 1, 4, "files written", 0, 0}, 20,
+        {{"Exporting Timecode Order Music Excel file...", 1, 4, "files written", 0, 0},
+         20,
          "Exporting Timecode "},
     };
     for (const TCase& c : cases) {
@@ -62,8 +69,8 @@ TPtyRun RunOnTerminal(const QStringList& args) {
 
 TEST(TerminalProgress, ExportDrawsOneUpdatingLineAndClearsIt) {
     QTemporaryDir tmp;
-    const TPtyRun r = RunOnTerminal({"export", Example, "--out", tmp.path() + "/x", "--settings",
-                                     tmp.path() + "/p.ini"});
+    const TPtyRun r =
+        RunOnTerminal({"export", Example, "--out", tmp.path() + "/x", "--settings", tmp.path() + "/p.ini"});
     ASSERT_EQ(r.Exit, 0) << r.Terminal.toStdString();
     EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
     // One line, redrawn from its start: the only line break is the closing outcome's.
@@ -98,8 +105,10 @@ TEST(TerminalProgress, EveryLongCommandShowsTheLineOnlyOnTheTerminal) {
         {{"inspect", Example}, 0, "", true},
         {{"check", Example}, 0, "", true},
         {{"diff", Example, v2}, 6, "", true},
-        {{"backup", Example, "--out", tmp.path() + "/b.json"}, 0,
-         "Backup written to " + (tmp.path() + "/b.json").toUtf8() + "\n", false},
+        {{"backup", Example, "--out", tmp.path() + "/b.json"},
+         0,
+         "Backup written to " + (tmp.path() + "/b.json").toUtf8() + "\n",
+         false},
         {{"export", Example, "--out", tmp.path() + "/q", "--quiet"}, 0, "", false},
     };
     for (const TCase& c : cases) {

@@ -1010,7 +1010,7 @@ QString InfoField(const QString& path, const QString& field) {
 
 // The catalog's viewer preferences, as qpdf reads them.
 bool DisplaysDocTitle(const QString& path) {
-    const QString json = RunTool("qpdf", {"--json", "--json-key=objects", path});
+    const QString json = RunTool("qpdf", {"--json", path});
     return json.contains(QRegularExpression("\"/DisplayDocTitle\": true"));
 }
 } // namespace
@@ -1024,15 +1024,15 @@ TEST(TimelineOutline, HoursWithTheirMarkerSectionsOnlyInTimecodeOrder) {
         return c;
     };
     TTrackData ordered;
-    ordered.Clips = {cue("00:59:59:00"), cue("01:00:00:00", 1, "Reel start"), cue("01:10:00:00"),
-                     cue("01:20:00:00", 2, "Pier"), cue("02:00:00:00"), cue("02:00:00:00", 3)};
-    EXPECT_EQ(TimelineOutline(TExportTrack(ordered)),
-              (QList<TOutlineEntry>{{"Hour 00", 0, 0},
-                                    {"Hour 01", 0, 1},
-                                    {"Marker:1 Reel start", 1, 1},
-                                    {"Marker:2 Pier", 1, 3},
-                                    {"Hour 02", 0, 4},
-                                    {"Marker:3", 1, 5}}));
+    ordered.Clips = {cue("00:59:59:00"), cue("01:00:00:00", 1, "Reel start"),
+                     cue("01:10:00:00"), cue("01:20:00:00", 2, "Pier"),
+                     cue("02:00:00:00"), cue("02:00:00:00", 3)};
+    EXPECT_EQ(TimelineOutline(TExportTrack(ordered)), (QList<TOutlineEntry>{{"Hour 00", 0, 0},
+                                                                            {"Hour 01", 0, 1},
+                                                                            {"Marker:1 Reel start", 1, 1},
+                                                                            {"Marker:2 Pier", 1, 3},
+                                                                            {"Hour 02", 0, 4},
+                                                                            {"Marker:3", 1, 5}}));
     // In priority order the hours are scattered: no sections.
     TTrackData byPriority;
     byPriority.Clips = {cue("01:10:00:00"), cue("01:00:00:00", 1, "Reel start"), cue("02:00:00:00")};
@@ -1045,9 +1045,10 @@ TEST_F(TPDFTest, TitlesOfAnyCharactersAreWrittenAsUtf16AndReadBack) {
     // Brackets and a backslash would end or escape a literal string; the clef needs two UTF-16 units.
     session.Info.Title = QString::fromUtf8("Café (Noël) \\ Ω \xF0\x9D\x84\x9E");
     session.Info.Supervisor = QString::fromUtf8("Zoë Ångström");
-    const QString path = Save(tmp.path(), "t.pdf",
-                              TPDFExport(session).RenderCueSheets(false, session.ExportTracks, 0, 0, skDetailed,
-                                                                  {"Detailed", &session.ExportTracks[0]}));
+    const QString path =
+        Save(tmp.path(), "t.pdf",
+             TPDFExport(session).RenderCueSheets(false, session.ExportTracks, 0, 0, skDetailed,
+                                                 {"Detailed", &session.ExportTracks[0]}));
     EXPECT_EQ(InfoField(path, "Title"),
               QString::fromUtf8("Café (Noël) \\ Ω \xF0\x9D\x84\x9E, Episode 101: JOHN (Jane Doe), Detailed"));
     EXPECT_EQ(InfoField(path, "Author"), QString::fromUtf8("Zoë Ångström"));
@@ -1066,10 +1067,10 @@ TEST_F(TPDFTest, ExportedPdfsSayWhatTheyAreAndCanBeNavigated) {
     env.insert("SOURCE_DATE_EPOCH", "1700000000");
     cli.setProcessEnvironment(env);
     // The later version numbered against the example: the export also writes the change lists.
-    cli.start(LOOPLINE_CLI, {"export", LOOPLINE_SOURCE_DIR "/tests/data/conform/ShortFilm_v2_SessionInfo.txt",
-                             "--keep-numbers", LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt", "--out",
-                             folder, "--settings", tmp.path() + "/cli.ini", "--quiet", "--pref",
-                             "Zip Session=false"});
+    cli.start(LOOPLINE_CLI,
+              {"export", LOOPLINE_SOURCE_DIR "/tests/data/conform/ShortFilm_v2_SessionInfo.txt",
+               "--keep-numbers", LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt", "--out", folder,
+               "--settings", tmp.path() + "/cli.ini", "--quiet", "--pref", "Zip Session=false"});
     ASSERT_TRUE(cli.waitForFinished(180000));
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     const QString root = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
@@ -1088,7 +1089,8 @@ TEST_F(TPDFTest, ExportedPdfsSayWhatTheyAreAndCanBeNavigated) {
         check.start("qpdf", {"--check", path});
         ASSERT_TRUE(check.waitForFinished(60000));
         EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
-        EXPECT_TRUE(InfoField(path, "Title").startsWith(production)) << InfoField(path, "Title").toStdString();
+        EXPECT_TRUE(InfoField(path, "Title").startsWith(production))
+            << InfoField(path, "Title").toStdString();
         EXPECT_EQ(InfoField(path, "Author"), "Marta Lindqvist");
         EXPECT_TRUE(InfoField(path, "Creator").startsWith("Loopline:"));
         EXPECT_EQ(InfoField(path, "Producer"), "Loopline " + AppVersion());
