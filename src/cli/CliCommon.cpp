@@ -2,6 +2,7 @@
 
 #include "BkpRestoreJSON.h"
 #include "ChangeReport.h"
+#include "CliProgress.h"
 #include "CliSpreadsheet.h"
 #include "Conform.h"
 #include "LoadFile.h"
@@ -15,12 +16,14 @@
 #include <cstdio>
 
 void PrintError(const QString& message) {
+    CliProgress().Clear();
     // A control character in a file name must neither cut the line short nor reach the terminal.
     std::fputs(("loopline-cli: " + PrintableText(message) + "\n").toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 
 void PrintOut(const QString& text) {
+    CliProgress().Clear();
     std::fputs(text.toUtf8().constData(), stdout);
 }
 
@@ -74,6 +77,7 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
         throw EUsage{files == 1 ? QString("%1 needs a FILE").arg(o.Command)
                                 : QString("%1 needs %2 files").arg(o.Command).arg(files)};
     o.File = o.Files.first();
+    CliProgress().Start(o.Quiet);
     return o;
 }
 
@@ -94,6 +98,14 @@ void InstallPrefs(const TCliOptions& options) {
     }
 }
 
+void ShowStep(const QString& line) {
+    if (CliProgress().Active())
+        CliProgress().Step(line);
+    else
+        std::fputs((line + u'\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
 namespace {
 class TCliLoadHost : public TLoadHost {
   public:
@@ -101,9 +113,12 @@ class TCliLoadHost : public TLoadHost {
     void ShowProgress(const QStringList& lines) override {
         if (quiet) return;
         for (const QString& l : lines)
-            if (!l.isEmpty()) std::fputs((l + "\n").toUtf8().constData(), stderr);
+            if (!l.isEmpty()) ShowStep(l);
     }
-    void CloseProgress() override {}
+    void ShowCount(int64_t done, int64_t total, const QString& unit) override {
+        CliProgress().Count(done, total, unit);
+    }
+    void CloseProgress() override { CliProgress().Clear(); }
     bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
         return CliMapColumns(options, fileName, sheet, mapping);
     }
@@ -183,7 +198,9 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
         if (IsProToolsSource(path)) {
             result = LoadRunningSession(session, options, &host, reason);
         } else if (ext == u".json") {
+            CliProgress().Step("Restoring backup: " + path);
             result = RestoreJSONBackup(session, path);
+            CliProgress().Clear();
             if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
         } else {
             result = LoadFile(session, path, ext, &host, &reason);

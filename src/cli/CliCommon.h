@@ -64,6 +64,9 @@ bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOp
 // Returns false after printing the reason and setting exitStatus.
 bool KeepNumbersOption(TPTSessionData& session, const TCliOptions& options, int& exitStatus);
 
+// A step of long work: the text of the updating line when stderr is a terminal, else a line of its own.
+void ShowStep(const QString& line);
+
 // Prints "loopline-cli: <message>" to stderr.
 void PrintError(const QString& message);
 void PrintOut(const QString& text);

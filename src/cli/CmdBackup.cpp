@@ -1,6 +1,7 @@
 // loopline-cli backup: the session as a Loopline backup file.
 #include "BkpRestoreJSON.h"
 #include "CliCommon.h"
+#include "CliProgress.h"
 #include "Commands.h"
 #include "LoadFile.h"
 
@@ -27,7 +28,9 @@ int RunBackup(const QStringList& args) {
     if (status != ExitDone) return status;
     if (!KeepNumbersOption(session, options, status)) return status;
     const QString path = BackupFilePath(out);
+    CliProgress().Step("Writing backup: " + path);
     WriteJSONBackup(session, path);
+    CliProgress().Clear();
     if (!options.Quiet) std::fputs(("Backup written to " + path + "\n").toUtf8().constData(), stderr);
     return ExitDone;
 }

@@ -1,5 +1,6 @@
 // loopline-cli check: what would go wrong in the export, before anything is written.
 #include "CliCommon.h"
+#include "CliProgress.h"
 #include "Commands.h"
 #include "ExportCheck.h"
 
@@ -109,7 +110,9 @@ int RunCheck(const QStringList& args) {
     int status = ExitDone;
     OpenSession(session, options, status);
     if (status != ExitDone) return status;
+    CliProgress().Step(QStringLiteral("Checking session"));
     QList<TCheckFinding> findings = CheckSession(session, filter);
+    CliProgress().Clear();
     if (!codes.isEmpty()) findings = FindingsWithCodes(findings, codes);
     if (options.Has("json"))
         PrintOut(QString::fromStdString(FindingsJson(session, findings).dump(2)) + u'\n');

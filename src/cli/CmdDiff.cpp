@@ -1,6 +1,7 @@
 // loopline-cli diff: what changed between two versions of a session.
 #include "ChangeReport.h"
 #include "CliCommon.h"
+#include "CliProgress.h"
 #include "Commands.h"
 #include "Conform.h"
 
@@ -14,7 +15,9 @@ int RunDiff(const QStringList& args) {
     newOptions.File = options.Files[1];
     OpenSession(newer, newOptions, status);
     if (status != ExitDone) return status;
+    CliProgress().Step(QStringLiteral("Comparing versions"));
     const TChangeList changes = DiffSessions(older, newer);
+    CliProgress().Clear();
     if (options.Has("json"))
         PrintOut(QString::fromStdString(ChangeListJson(changes).dump(2)) + u'\n');
     else

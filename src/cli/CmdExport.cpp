@@ -1,5 +1,6 @@
 // loopline-cli export: the report folder the GUI's Export writes, into DIR.
 #include "CliCommon.h"
+#include "CliProgress.h"
 #include "Commands.h"
 #include "ExportCheck.h"
 #include "ExportRun.h"
@@ -11,8 +12,14 @@ namespace {
 class TCliExportHost : public TExportHost {
   public:
     explicit TCliExportHost(bool quiet) : quiet(quiet) {}
-    void Progress(const QString& text) override { Line(text); }
+    void Progress(const QString& text) override {
+        if (!quiet) ShowStep(text);
+    }
+    void Count(int64_t done, int64_t total, const QString& unit) override {
+        CliProgress().Count(done, total, unit);
+    }
     void EndExport(bool completed) override {
+        CliProgress().Clear();
         if (completed) Line(QString::fromUtf8(ExportCompletedText));
     }
 

@@ -26,6 +26,7 @@ struct TReportLine {
     bool Heading = false;
     QString HeadingText;
     QString Continued; // the heading again, for a page that begins inside the character's changes
+    QString Outline;   // of a character's first heading: its outline entry
     TChangeRow Row;
     double Height = 0;
 };
@@ -37,6 +38,7 @@ QList<TReportLine> ReportLines(const QList<TCharacterChanges>& groups) {
         TReportLine heading;
         heading.Heading = true;
         heading.HeadingText = CharacterHeading(g) + QStringLiteral(": ") + CountsText(CountChanges(g));
+        heading.Outline = CharacterHeading(g);
         lines.append(heading);
         for (const TChangeRow& r : ChangeRows(g)) {
             TReportLine line;
@@ -67,14 +69,15 @@ TChangeList CurrentChangeList(const TPTSessionData& session) {
     return list;
 }
 
-QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& groups,
-                                            const QString& heading) const {
+QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& groups, const QString& heading,
+                                            const TTrackHeader* character) const {
     const TPDFSettings settings = TPDFSettings::Read();
     TPdfSetup setup;
     setup.A4 = settings.A4;
     setup.EmbedFonts = settings.EmbedFonts;
     setup.HeaderHeight = 92;
     setup.Creator = Creator();
+    DescribeReport(setup, session.Info, {QStringLiteral("Change List"), character});
     TPdfCanvas c(setup);
     const TPageFrame f = MakePageFrame(c, 0);
     const double L = f.Left, whatWidth = f.Right - (L + ColWhat);
@@ -166,6 +169,7 @@ QByteArray TChangesExport::RenderChangeList(const QList<TCharacterChanges>& grou
         double rowTop = f.Top;
         for (const TReportLine& line : pages[p]) {
             if (line.Heading) {
+                if (!line.Outline.isEmpty()) c.Bookmark(line.Outline, 0, rowTop);
                 c.SetFont(HeadingSize, true);
                 c.SetColor(DarkRed);
                 c.DrawWrappedText(line.HeadingText, QRectF(L, rowTop + 6, f.Right - L, line.Height));
@@ -208,7 +212,8 @@ void TChangesExport::WriteChangeList(const QString& folder) {
         for (const TCharacterChanges& g : list.Characters) {
             if (g.NewTrack != track || track < 0 || (g.Cues.isEmpty() && g.TrackChanges.isEmpty())) continue;
             LetPendingEventsRun();
-            const QByteArray pdf = RenderChangeList({g}, QStringLiteral("Char: ") + CharacterHeading(g));
+            const QByteArray pdf = RenderChangeList({g}, QStringLiteral("Char: ") + CharacterHeading(g),
+                                                    &session.ExportTracks[e]);
             SaveReportFile(TrackReportPath(session, folder + QStringLiteral("/PDFS CHANGE LIST"),
                                            QStringLiteral("CHANGE LIST.pdf"), e),
                            pdf);

@@ -16,8 +16,10 @@ class TChangesExport {
     // Writes every file of the report into the export folder (after PrepareExportLists).
     void WriteChangeList(const QString& folder);
 
-    // One PDF: the groups given, each from a new page ("CHANGE LIST" pages numbered through).
-    QByteArray RenderChangeList(const QList<TCharacterChanges>& groups, const QString& heading) const;
+    // One PDF: the groups given, each from a new page ("CHANGE LIST" pages numbered through);
+    // `character`, for the report of one character, names it in the document title.
+    QByteArray RenderChangeList(const QList<TCharacterChanges>& groups, const QString& heading,
+                                const TTrackHeader* character = nullptr) const;
 
   private:
     const TPTSessionData& session;

@@ -33,7 +33,7 @@ QString TEDLExport::EDLText(int32_t entry) const {
 
 void TEDLExport::WriteEDLFiles(const QString& exportFolder) {
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        LetPendingEventsRun();
+        BeforeCharacterFiles(i, session.ExportTracks.size());
         const QByteArray bytes = EncodeLegacyText(EDLText(i));
         SaveReportFile(
             TrackReportPath(session, exportFolder + QStringLiteral("/EDL"), QStringLiteral(".edl"), i),

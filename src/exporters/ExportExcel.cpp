@@ -293,7 +293,7 @@ void TPTExcelExport::WriteCharacterWorkbooks(const QString& folder) {
     const TExportList& entries = session.ExportTracks;
     TSaveBatch saves;
     for (qsizetype e = 0; e < entries.size(); ++e) {
-        LetPendingEventsRun();
+        BeforeCharacterFiles(e, entries.size());
         const int32_t i = int32_t(e);
         const QString path =
             TrackReportPath(session, folder + QStringLiteral("/EXCEL"), QStringLiteral(".xlsx"), i);

@@ -9,6 +9,15 @@ void LetPendingEventsRun() {
     if (CurrentHost) CurrentHost->ProcessPendingEvents();
 }
 
+void ReportCount(int64_t done, int64_t total, const QString& unit) {
+    if (CurrentHost) CurrentHost->Count(done, total, unit);
+}
+
+void BeforeCharacterFiles(int64_t entry, int64_t count) {
+    ReportCount(2 * entry, 2 * count, QStringLiteral("files written"));
+    LetPendingEventsRun();
+}
+
 TExportHostScope::TExportHostScope(TExportHost* host) : previous(CurrentHost) {
     CurrentHost = host;
 }

@@ -332,7 +332,7 @@ void WriteMidiFiles(TPTSessionData& session, const QString& exportFolder) {
                    MidiSessionInfoBytes(session));
     const QString midiFolder = exportFolder + QStringLiteral("/MIDI");
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        LetPendingEventsRun();
+        BeforeCharacterFiles(i, session.ExportTracks.size());
         const QByteArray bytes = FileBytes(session, session.ExportTracks[i], settings);
         SaveReportFile(TrackReportPath(session, midiFolder, QStringLiteral(".mid"), i), bytes);
         // The grouped copy is written the same atomic way rather than copied.

@@ -26,6 +26,10 @@ namespace {
 constexpr double N = 2;             // the nudge several texts are raised by
 constexpr double Gap = 6;           // the least room between two texts moved apart
 constexpr double DescenderRoom = 2; // between the last text line of a row and the next row's rule
+// An outline entry opens this far above its row, with the rule and the cue number in view.
+constexpr double BookmarkRoom = 6;
+const QString MasterSubject = QStringLiteral("Master List Character Order");
+const QString MasterTimelineSubject = QStringLiteral("Master List Timecode Order");
 
 constexpr QRgb Black = 0xFF000000, Grey = 0xFF808080, DarkGreen = 0xFF006400, DarkRed = 0xFF8B0000,
                DarkBlue = 0xFF00008B, Red = 0xFFFF0000, Green = 0xFF008000, Brown = 0xFFA52A2A,
@@ -37,6 +41,54 @@ const QString ListSection = QStringLiteral("MASTER SUMMARY TBW ADD FLAG");
 
 QString Creator() {
     return QStringLiteral("Loopline:") + AppVersion();
+}
+
+QString ReportTitle(const TSessionData& info, const TReportSubject& subject) {
+    QStringList production;
+    if (!info.Title.isEmpty()) production << info.Title;
+    const std::pair<const char*, const QString&> fields[] = {
+        {"Episode ", info.Episode}, {"Reel ", info.Reel}, {"Cut ", info.Cut}, {"Version ", info.Version}};
+    for (const auto& [label, value] : fields)
+        if (!value.isEmpty()) production << QLatin1String(label) + value;
+    QStringList about;
+    if (subject.Character) about << OutlineName(*subject.Character);
+    if (!subject.Kind.isEmpty()) about << subject.Kind;
+    if (production.isEmpty() || about.isEmpty())
+        return production.join(QStringLiteral(", ")) + about.join(QStringLiteral(", "));
+    return production.join(QStringLiteral(", ")) + QStringLiteral(": ") + about.join(QStringLiteral(", "));
+}
+
+void DescribeReport(TPdfSetup& setup, const TSessionData& info, const TReportSubject& subject) {
+    setup.Title = ReportTitle(info, subject);
+    setup.Author = info.Supervisor;
+    setup.Subject = subject.Kind;
+}
+
+QString OutlineName(const TTrackHeader& track) {
+    const QString name = track.Character.isEmpty() ? track.Name : track.Character;
+    return track.Actor.isEmpty() ? name : name + QStringLiteral(" (") + track.Actor + u')';
+}
+
+QList<TOutlineEntry> TimelineOutline(const TExportTrack& entry) {
+    // Hours are the leading digits of the same number the order compares.
+    constexpr uint32_t perHour = 1000000;
+    uint32_t previous = 0;
+    for (int32_t i = 0; i < entry.Clips.size(); ++i) {
+        const uint32_t at = TimecodeDigits(entry.Clips[i].StartTC);
+        if (at < previous) return {};
+        previous = at;
+    }
+    QList<TOutlineEntry> outline;
+    int64_t hour = -1;
+    for (int32_t i = 0; i < entry.Clips.size(); ++i) {
+        const TClipData& cue = entry.Clips[i];
+        if (const uint32_t h = TimecodeDigits(cue.StartTC) / perHour; h != hour) {
+            outline.append({QStringLiteral("Hour %1").arg(h, 2, 10, QLatin1Char('0')), 0, i});
+            hour = h;
+        }
+        if (cue.IsMarker) outline.append({(cue.CueNumber + u' ' + cue.Name).trimmed(), 1, i});
+    }
+    return outline;
 }
 
 // Without a web address of the build's, the footer ends after the version.
@@ -671,14 +723,16 @@ TDrawingThreads& TPDFExport::Threads() {
 }
 
 QByteArray TPDFExport::RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first,
-                                       int32_t last, TSheetKind kind) {
-    return Render(faces, settings, landscape, list, first, last, kind);
+                                       int32_t last, TSheetKind kind, const TReportSubject& subject) {
+    return Render(faces, settings, landscape, list, first, last, kind, subject);
 }
 
 QByteArray TPDFExport::Render(TPdfFaces& faces, const TPDFSettings& settings, bool landscape,
-                              const QList<TExportTrack>& list, int32_t first, int32_t last,
-                              TSheetKind kind) const {
-    TPdfCanvas canvas(CueSheetSetup(settings, landscape, kind), &faces);
+                              const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind,
+                              const TReportSubject& subject) const {
+    TPdfSetup setup = CueSheetSetup(settings, landscape, kind);
+    DescribeReport(setup, session.Info, subject);
+    TPdfCanvas canvas(setup, &faces);
     TPageFrame frame = MakePageFrame(canvas, MinRowHeight(kind));
     if (kind != skActor) {
         const double growth = HeaderNote(canvas, frame, session.Info).Growth;
@@ -691,21 +745,31 @@ QByteArray TPDFExport::Render(TPdfFaces& faces, const TPDFSettings& settings, bo
         const QList<TCuePage> pages = PaginateCueRows(MeasureCueRows(canvas, frame, entry, kind, settings),
                                                       frame.Bottom - frame.Top, frame.MinRowHeight);
         const int n = std::max(1, int(pages.size()));
+        // The merged timecode list is outlined by its hours and markers, the others by character.
+        const QList<TOutlineEntry> sections =
+            kind == skTimeline ? TimelineOutline(entry) : QList<TOutlineEntry>();
+        qsizetype section = 0;
         for (int p = 0; p < n; ++p) {
             canvas.NewPage();
+            if (p == 0 && kind != skTimeline) canvas.Bookmark(OutlineName(entry));
             DrawPageFooter(canvas, frame, p + 1, n, footer);
             DrawPageHeader(canvas, frame, session.Info, entry, kind);
             if (p < pages.size())
-                for (const TCueRowLayout& row : pages[p])
+                for (const TCueRowLayout& row : pages[p]) {
+                    for (; section < sections.size() && sections[section].Cue == row.Cue && row.SliceTop == 0;
+                         ++section)
+                        canvas.Bookmark(sections[section].Title, sections[section].Level,
+                                        frame.Top + row.Top - BookmarkRoom);
                     DrawCueRow(canvas, frame, entry.Clips[row.Cue], row, kind, settings);
+                }
         }
     }
     return canvas.Finish();
 }
 
 void TPDFExport::DrawCueSheets(const QString& path, bool landscape, const QList<TExportTrack>& list,
-                               int32_t first, int32_t last, TSheetKind kind) {
-    SaveReportFile(path, RenderCueSheets(landscape, list, first, last, kind));
+                               int32_t first, int32_t last, TSheetKind kind, const TReportSubject& subject) {
+    SaveReportFile(path, RenderCueSheets(landscape, list, first, last, kind, subject));
 }
 
 QByteArray TPDFExport::RenderSummary() {
@@ -715,6 +779,7 @@ QByteArray TPDFExport::RenderSummary() {
     setup.EmbedFonts = settings.EmbedFonts;
     setup.HeaderHeight = 108;
     setup.Creator = Creator();
+    DescribeReport(setup, session.Info, {QStringLiteral("ADR Summary")});
     TPdfCanvas c(setup, &faces);
     const TPageFrame f = MakePageFrame(c, 20);
     const double L = f.Left;
@@ -789,6 +854,7 @@ QByteArray TPDFExport::RenderSummary() {
         const int32_t begin = p * perPage, end = std::min<int32_t>(begin + perPage, tracks.size());
         for (int32_t i = begin; i < end; ++i) {
             const TExportTrack& t = tracks[i];
+            c.Bookmark(OutlineName(t), 0, f.Top + 20 * (i - begin) - BookmarkRoom);
             drawRow(f.Top + 20 * (i - begin) + 5 - N,
                     {t.Character, t.Tag, t.Actor, t.ETA > 0 ? QString::number(t.ETA) : QString(),
                      QString::number(t.Clips.size()),
@@ -815,52 +881,70 @@ QString TPDFExport::ListPath(const QString& folder, const QString& name) const {
     return SectionReportPath(session, folder, ListSection) + name;
 }
 
-TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind) {
-    return {settings, Threads().Draw([this, s = settings, &list, last, kind](TPdfFaces& faces) {
-                return Render(faces, s, false, list, 0, last, kind);
+TPDFExport::TDrawing TPDFExport::DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind,
+                                           const QString& subject) {
+    return {settings, Threads().Draw([this, s = settings, &list, last, kind, subject](TPdfFaces& faces) {
+                return Render(faces, s, false, list, 0, last, kind, {subject});
             })};
 }
 
 // The document drawn on a worker, when it was drawn with the settings read now; else drawn again.
 QByteArray TPDFExport::Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last,
-                                TSheetKind kind) {
+                                TSheetKind kind, const QString& subject) {
     if (drawing.Pdf.valid()) {
         const QByteArray pdf = drawing.Pdf.get();
         if (drawing.Settings == settings) return pdf;
     }
-    return Render(faces, settings, false, list, 0, last, kind);
+    return Render(faces, settings, false, list, 0, last, kind, {subject});
 }
 
 void TPDFExport::WriteGeneralPDFs(const QString& folder) {
     settings = TPDFSettings::Read();
     // The master lists are the longest documents: they are drawn on worker threads meanwhile.
     if (!session.ExportTracks.isEmpty())
-        master = DrawLater(session.ExportTracks, int32_t(session.ExportTracks.size()) - 1, skDetailed);
+        master = DrawLater(session.ExportTracks, int32_t(session.ExportTracks.size()) - 1, skDetailed,
+                           MasterSubject);
     if (!session.ExportTimeline.isEmpty() && !session.ExportTimeline.first().Clips.isEmpty())
-        masterTimeline = DrawLater(session.ExportTimeline, 0, skTimeline);
-    if (!session.ExportTracks.isEmpty()) {
-        LetPendingEventsRun();
-        WriteSummaryPDF(ListPath(folder, QStringLiteral("ADR SUMMARY.pdf")));
-    }
+        masterTimeline = DrawLater(session.ExportTimeline, 0, skTimeline, MasterTimelineSubject);
     struct TList {
         const QList<TExportTrack>& list;
         const char* name;
         TSheetKind kind;
+        const char* subject;
     };
     const TList lists[] = {
-        {session.ExportAddTracks, "ADR ADD LIST CHARACTER ORDER.pdf", skDetailed},
-        {session.ExportAddTimeline, "ADR ADD LIST TIMECODE ORDER.pdf", skTimeline},
-        {session.ExportTBWTracks, "ADR TBW LIST CHARACTER ORDER.pdf", skDetailed},
-        {session.ExportTBWTimeline, "ADR TBW LIST TIMECODE ORDER.pdf", skTimeline},
-        {session.ExportFlagTracks, "ADR FLAGGED LIST TRACK ORDER.pdf", skDetailed},
-        {session.ExportFlagTimeline, "ADR FLAGGED LIST TIMECODE ORDER.pdf", skTimeline},
+        {session.ExportAddTracks, "ADR ADD LIST CHARACTER ORDER.pdf", skDetailed,
+         "ADR ADD List Character Order"},
+        {session.ExportAddTimeline, "ADR ADD LIST TIMECODE ORDER.pdf", skTimeline,
+         "ADR ADD List Timecode Order"},
+        {session.ExportTBWTracks, "ADR TBW LIST CHARACTER ORDER.pdf", skDetailed,
+         "ADR TBW List Character Order"},
+        {session.ExportTBWTimeline, "ADR TBW LIST TIMECODE ORDER.pdf", skTimeline,
+         "ADR TBW List Timecode Order"},
+        {session.ExportFlagTracks, "ADR FLAGGED LIST TRACK ORDER.pdf", skDetailed,
+         "ADR Flagged List Track Order"},
+        {session.ExportFlagTimeline, "ADR FLAGGED LIST TIMECODE ORDER.pdf", skTimeline,
+         "ADR Flagged List Timecode Order"},
     };
-    for (const TList& l : lists) {
-        // A timecode-order list is one merged entry, written only when it holds a cue.
-        if (l.list.isEmpty() || (l.kind == skTimeline && l.list.first().Clips.isEmpty())) continue;
+    // A timecode-order list is one merged entry, written only when it holds a cue.
+    QList<const TList*> due;
+    for (const TList& l : lists)
+        if (!l.list.isEmpty() && !(l.kind == skTimeline && l.list.first().Clips.isEmpty())) due.append(&l);
+    const bool summary = !session.ExportTracks.isEmpty();
+    const int64_t files = due.size() + (summary ? 1 : 0);
+    int64_t written = 0;
+    const auto next = [&] {
+        ReportCount(written++, files, QStringLiteral("files written"));
         LetPendingEventsRun();
-        DrawCueSheets(ListPath(folder, QString::fromLatin1(l.name)), false, l.list, 0,
-                      int32_t(l.list.size()) - 1, l.kind);
+    };
+    if (summary) {
+        next();
+        WriteSummaryPDF(ListPath(folder, QStringLiteral("ADR SUMMARY.pdf")));
+    }
+    for (const TList* l : due) {
+        next();
+        DrawCueSheets(ListPath(folder, QString::fromLatin1(l->name)), false, l->list, 0,
+                      int32_t(l->list.size()) - 1, l->kind, {QString::fromLatin1(l->subject)});
     }
 }
 
@@ -868,9 +952,9 @@ void TPDFExport::WriteMasterPDF(const QString& folder) {
     settings = TPDFSettings::Read();
     if (session.ExportTracks.isEmpty()) return;
     LetPendingEventsRun();
-    SaveReportFile(
-        ListPath(folder, QStringLiteral("MASTER LIST CHARACTER ORDER.pdf")),
-        Finished(master, session.ExportTracks, int32_t(session.ExportTracks.size()) - 1, skDetailed));
+    SaveReportFile(ListPath(folder, QStringLiteral("MASTER LIST CHARACTER ORDER.pdf")),
+                   Finished(master, session.ExportTracks, int32_t(session.ExportTracks.size()) - 1,
+                            skDetailed, MasterSubject));
 }
 
 void TPDFExport::WriteMasterTimelinePDF(const QString& folder) {
@@ -878,11 +962,11 @@ void TPDFExport::WriteMasterTimelinePDF(const QString& folder) {
     if (session.ExportTimeline.isEmpty() || session.ExportTimeline.first().Clips.isEmpty()) return;
     LetPendingEventsRun();
     SaveReportFile(ListPath(folder, QStringLiteral("MASTER LIST TIMECODE ORDER.pdf")),
-                   Finished(masterTimeline, session.ExportTimeline, 0, skTimeline));
+                   Finished(masterTimeline, session.ExportTimeline, 0, skTimeline, MasterTimelineSubject));
 }
 
 void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
-                                    TSheetKind kind) {
+                                    TSheetKind kind, const QString& subject) {
     settings = TPDFSettings::Read();
     // The sheets are drawn on worker threads, a few ahead of the one being saved; files are
     // still written in order from this thread.
@@ -892,10 +976,11 @@ void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfol
     int32_t next = 0;
     for (int32_t i = 0; i < count; ++i) {
         for (; next < count && next < i + ahead; ++next)
-            drawing.push_back(Threads().Draw([this, next, kind](TPdfFaces& faces) {
-                return Render(faces, settings, kind == skEngineer, session.ExportTracks, next, next, kind);
+            drawing.push_back(Threads().Draw([this, next, kind, subject](TPdfFaces& faces) {
+                return Render(faces, settings, kind == skEngineer, session.ExportTracks, next, next, kind,
+                              {subject, &session.ExportTracks[next]});
             }));
-        LetPendingEventsRun();
+        BeforeCharacterFiles(i, count);
         const QByteArray pdf = drawing.front().get();
         drawing.pop_front();
         SaveReportFile(TrackReportPath(session, folder + u'/' + subfolder, suffix, i), pdf);
@@ -904,13 +989,16 @@ void TPDFExport::WriteCharacterPDFs(const QString& folder, const QString& subfol
 }
 
 void TPDFExport::WriteActorPDFs(const QString& folder) {
-    WriteCharacterPDFs(folder, QStringLiteral("PDFS ACTOR"), QStringLiteral("ACTOR.pdf"), skActor);
+    WriteCharacterPDFs(folder, QStringLiteral("PDFS ACTOR"), QStringLiteral("ACTOR.pdf"), skActor,
+                       QStringLiteral("Actor"));
 }
 
 void TPDFExport::WriteDetailedPDFs(const QString& folder) {
-    WriteCharacterPDFs(folder, QStringLiteral("PDFS DETAILED"), QStringLiteral("DETAILED.pdf"), skDetailed);
+    WriteCharacterPDFs(folder, QStringLiteral("PDFS DETAILED"), QStringLiteral("DETAILED.pdf"), skDetailed,
+                       QStringLiteral("Detailed"));
 }
 
 void TPDFExport::WriteEngineerPDFs(const QString& folder) {
-    WriteCharacterPDFs(folder, QStringLiteral("PDFS ENGINEER"), QStringLiteral("ENGINEER.pdf"), skEngineer);
+    WriteCharacterPDFs(folder, QStringLiteral("PDFS ENGINEER"), QStringLiteral("ENGINEER.pdf"), skEngineer,
+                       QStringLiteral("Engineer"));
 }

@@ -75,6 +75,34 @@ bool CueNumberFits(TPdfCanvas& canvas, const QString& number);
 // "14-Dec-2026 at " and the time in the system's long format; SOURCE_DATE_EPOCH, when set, is now.
 QString PrintDate();
 
+// What a report is about, for its document information: its kind ("Detailed", "ADR Summary")
+// and, for a character's own report, the entry of that character.
+struct TReportSubject {
+    QString Kind;
+    const TTrackHeader* Character = nullptr;
+};
+
+// The document title of a report, from the parts its file name is made of, never shortened:
+// "The Last Ferry, Reel 2: Walla (Loop Group), Detailed" for a character's report (character,
+// then actor, as the outlines name them), "The Last Ferry, Reel 2: ADR Summary" for a list.
+QString ReportTitle(const TSessionData& info, const TReportSubject& subject);
+// Title, author (the supervisor) and subject of a report's setup.
+void DescribeReport(TPdfSetup& setup, const TSessionData& info, const TReportSubject& subject);
+// A character as the outlines (bookmarks) name it: "Character (Actor)".
+QString OutlineName(const TTrackHeader& track);
+
+// An outline entry of a timecode-order list: it opens at the row of the cue.
+struct TOutlineEntry {
+    QString Title;
+    int Level = 0;
+    int32_t Cue = 0;
+    bool operator==(const TOutlineEntry&) const = default;
+};
+// A timecode-order list's outline: when its cues run in timecode order, one entry per hour
+// ("Hour 01") and under it one per marker section (a marker cue and the cues up to the next);
+// none when the cues are in another order, which groups them by neither.
+QList<TOutlineEntry> TimelineOutline(const TExportTrack& entry);
+
 // What every PDF report shares: its section folder of lists, creator, footer and title line.
 extern const QString ListSection;
 QString Creator();
@@ -104,9 +132,9 @@ class TPDFExport {
 
     // One document: for each entry first..last its own pages, numbered from 1.
     void DrawCueSheets(const QString& path, bool landscape, const QList<TExportTrack>& list, int32_t first,
-                       int32_t last, TSheetKind kind);
+                       int32_t last, TSheetKind kind, const TReportSubject& subject = {});
     QByteArray RenderCueSheets(bool landscape, const QList<TExportTrack>& list, int32_t first, int32_t last,
-                               TSheetKind kind);
+                               TSheetKind kind, const TReportSubject& subject = {});
     QByteArray RenderSummary();
 
   private:
@@ -117,12 +145,15 @@ class TPDFExport {
     };
 
     QByteArray Render(TPdfFaces& faces, const TPDFSettings& s, bool landscape,
-                      const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind) const;
+                      const QList<TExportTrack>& list, int32_t first, int32_t last, TSheetKind kind,
+                      const TReportSubject& subject) const;
     TDrawingThreads& Threads();
-    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
-    QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind);
+    TDrawing DrawLater(const QList<TExportTrack>& list, int32_t last, TSheetKind kind,
+                       const QString& subject);
+    QByteArray Finished(TDrawing& drawing, const QList<TExportTrack>& list, int32_t last, TSheetKind kind,
+                        const QString& subject);
     void WriteCharacterPDFs(const QString& folder, const QString& subfolder, const QString& suffix,
-                            TSheetKind kind);
+                            TSheetKind kind, const QString& subject);
     QString ListPath(const QString& folder, const QString& name) const;
 
     TPTSessionData& session;

@@ -154,7 +154,7 @@ void TTextExport::WriteMusicList(const QString& path, const QList<TExportTrack>&
 void TTextExport::WriteADRTextFiles(const QString& folder) {
     ReadSettings();
     for (int32_t i = 0; i < session.ExportTracks.size(); ++i) {
-        LetPendingEventsRun();
+        BeforeCharacterFiles(i, session.ExportTracks.size());
         const QString path =
             TrackReportPath(session, folder + QStringLiteral("/TEXT"), QStringLiteral(".txt"), i);
         const QString grouped = GroupedReportPath(session, folder, QStringLiteral(".txt"), i);

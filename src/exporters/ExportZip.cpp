@@ -1,6 +1,7 @@
 #include "ExportZip.h"
 
 #include "ExportFiles.h"
+#include "ExportHost.h"
 #include "LooplineError.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace {
@@ -79,6 +81,13 @@ void ZipFolder(const QString& folder, const QString& zipPath) {
             Fail(zipPath, QStringLiteral("%1: %2").arg(name, why));
         }
     }
+    // The archive is compressed as it closes: its progress, as a share of the files, reaches the host.
+    const auto progress = [](zip_t*, double done, void* files) {
+        const int64_t total = *static_cast<const int64_t*>(files);
+        ReportCount(std::llround(done * double(total)), total, QStringLiteral("files zipped"));
+    };
+    int64_t total = names.size();
+    zip_register_progress_callback_with_state(za, 0.001, progress, nullptr, &total);
     if (zip_close(za) < 0) {
         const QString why = ZipError(za);
         zip_discard(za);

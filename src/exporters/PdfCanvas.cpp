@@ -169,8 +169,9 @@ TPdfCanvas::TPdfCanvas(const TPdfSetup& setup, TPdfFaces* faces)
     baseFont.setKerning(false);
     const QSizeF points(QPageSize(setup.A4 ? QPageSize::A4 : QPageSize::Letter).sizePoints());
     pageSize = setup.Landscape ? points.transposed() : points;
-    document =
-        std::make_unique<TPdfDocument>(pageSize, setup.Creator, QStringLiteral("Loopline ") + AppVersion());
+    document = std::make_unique<TPdfDocument>(
+        pageSize, TPdfAbout{setup.Title, setup.Author, setup.Subject, setup.Creator,
+                            QStringLiteral("Loopline ") + AppVersion()});
     SelectFace();
 }
 
@@ -216,6 +217,10 @@ QRectF TPdfCanvas::FooterRect() const {
 
 void TPdfCanvas::NewPage() {
     document->NewPage();
+}
+
+void TPdfCanvas::Bookmark(const QString& title, int level, double y) {
+    document->Bookmark(title, level, y);
 }
 
 QByteArray TPdfCanvas::Finish() {

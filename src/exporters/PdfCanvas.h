@@ -26,6 +26,8 @@ struct TPdfSetup {
     bool EmbedFonts = true; // a subset of every font used is embedded, whatever this says
     double HeaderHeight = 65;
     QString Creator;
+    // The document information: what the report is, for viewers, file browsers and screen readers.
+    QString Title, Author, Subject;
 };
 
 // The faces canvases measure and draw with, kept from one canvas to the next on one thread
@@ -57,6 +59,9 @@ class TPdfCanvas {
     QRectF FooterRect() const;
 
     void NewPage();
+    // An outline entry opening the current page at the height y; level 1 entries belong to the
+    // level 0 entry before them.
+    void Bookmark(const QString& title, int level = 0, double y = 0);
     // Ends the document; with SOURCE_DATE_EPOCH set its dates are that time.
     QByteArray Finish();
 

@@ -85,8 +85,10 @@ QByteArray Deflate(std::string_view data, int level) {
     return packed;
 }
 
-// A text string as PDF writes it in UTF-16 with a byte order mark, in hexadecimal.
+// A text string as PDF writes it: UTF-16 with a byte order mark, in hexadecimal, so that any
+// character (and no parenthesis or backslash) can be written without escapes.
 QByteArray TextString(const QString& s) {
+    if (s.isEmpty()) return "()";
     QByteArray b = "<FEFF";
     for (QChar c : s)
         b.append(QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper());
@@ -299,8 +301,8 @@ struct TPdfDocument::TFont {
     }
 };
 
-TPdfDocument::TPdfDocument(QSizeF pageSize, const QString& creator, const QString& producer)
-    : pageSize(pageSize), creator(creator), producer(producer), offsets(Info + 1, 0) {
+TPdfDocument::TPdfDocument(QSizeF pageSize, const TPdfAbout& about)
+    : pageSize(pageSize), about(about), offsets(Info + 1, 0) {
     out.reserve(1 << 16);
     out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
@@ -524,6 +526,65 @@ void TPdfDocument::PopClip() {
     state = saved;
 }
 
+void TPdfDocument::Bookmark(const QString& title, int level, double y) {
+    // A level may go one deeper than the entry before it, no more.
+    const int deepest = bookmarks.isEmpty() ? 0 : bookmarks.last().Level + 1;
+    bookmarks.append({title, std::clamp(level, 0, deepest), pages.size(), y});
+}
+
+void TPdfDocument::WriteOutline(int outlines) {
+    struct TNode {
+        int Object = 0, Parent = -1, Prev = -1, Next = -1, First = -1, Last = -1, Count = 0;
+    };
+    std::vector<TNode> nodes(static_cast<size_t>(bookmarks.size()));
+    for (TNode& node : nodes)
+        node.Object = NewObject();
+    // Each entry's parent is the last entry before it one level up; siblings chain in order.
+    std::vector<int> lastOfLevel;
+    int topFirst = -1, topLast = -1;
+    for (int i = 0; i < int(nodes.size()); ++i) {
+        const int level = bookmarks[i].Level;
+        lastOfLevel.resize(size_t(level));
+        TNode& node = nodes[size_t(i)];
+        node.Parent = level > 0 ? lastOfLevel[size_t(level - 1)] : -1;
+        int& lastSibling = node.Parent >= 0 ? nodes[size_t(node.Parent)].Last : topLast;
+        if (lastSibling >= 0) {
+            nodes[size_t(lastSibling)].Next = i;
+            node.Prev = lastSibling;
+        } else if (node.Parent >= 0) {
+            nodes[size_t(node.Parent)].First = i;
+        } else {
+            topFirst = i;
+        }
+        lastSibling = i;
+        for (int a = node.Parent; a >= 0; a = nodes[size_t(a)].Parent)
+            ++nodes[size_t(a)].Count; // every entry is shown open
+        lastOfLevel.push_back(i);
+    }
+    const auto ref = [&](const char* key, int entry) {
+        return entry < 0 ? QByteArray()
+                         : key + (' ' + QByteArray::number(nodes[size_t(entry)].Object)) + " 0 R";
+    };
+    Begin(outlines);
+    out.append("<</Type/Outlines" + ref("/First", topFirst) + ref("/Last", topLast) + "/Count " +
+               QByteArray::number(qsizetype(nodes.size())) + ">>\nendobj\n");
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        const TNode& node = nodes[k];
+        const TBookmark& b = bookmarks[qsizetype(k)];
+        Begin(node.Object);
+        out.append("<</Title " + TextString(b.Title) + "/Parent " +
+                   QByteArray::number(node.Parent >= 0 ? nodes[size_t(node.Parent)].Object : outlines) +
+                   " 0 R" + ref("/Prev", node.Prev) + ref("/Next", node.Next) + ref("/First", node.First) +
+                   ref("/Last", node.Last));
+        if (node.Count > 0) out.append("/Count " + QByteArray::number(node.Count));
+        // Opens the page with the entry's height at the top of the window.
+        out.append("/Dest[" + QByteArray::number(pages[std::min(b.Page, pages.size() - 1)]) +
+                   " 0 R/XYZ null ");
+        Number(out, pageSize.height() - b.Y);
+        out.append(" null]>>\nendobj\n");
+    }
+}
+
 QByteArray TPdfDocument::Finish(const QDateTime& created) {
     EndPage();
     QByteArray fontResources;
@@ -626,8 +687,16 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
     for (int p : pages)
         out.append(QByteArray::number(p)).append(" 0 R ");
     out.append("]>>\nendobj\n");
+    int outlines = 0;
+    if (!bookmarks.isEmpty() && !pages.isEmpty()) {
+        outlines = NewObject();
+        WriteOutline(outlines);
+    }
     Begin(Catalog);
-    out.append("<</Type/Catalog/Pages 2 0 R>>\nendobj\n");
+    // Viewers show the title rather than the file name, and the outline when there is one.
+    out.append("<</Type/Catalog/Pages 2 0 R/ViewerPreferences<</DisplayDocTitle true>>");
+    if (outlines) out.append("/Outlines " + QByteArray::number(outlines) + " 0 R/PageMode/UseOutlines");
+    out.append(">>\nendobj\n");
     const int offset = created.offsetFromUtc();
     QByteArray date = "(D:" + created.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
     if (offset == 0)
@@ -636,7 +705,10 @@ QByteArray TPdfDocument::Finish(const QDateTime& created) {
         date += (offset < 0 ? "-" : "+") + QByteArray::number(100 + std::abs(offset) / 3600).mid(1) + "'" +
                 QByteArray::number(100 + std::abs(offset) / 60 % 60).mid(1) + "')";
     Begin(Info);
-    out.append("<</Title()/Creator " + TextString(creator) + "/Producer " + TextString(producer) +
+    out.append("<</Title " + TextString(about.Title));
+    if (!about.Author.isEmpty()) out.append("/Author " + TextString(about.Author));
+    if (!about.Subject.isEmpty()) out.append("/Subject " + TextString(about.Subject));
+    out.append("/Creator " + TextString(about.Creator) + "/Producer " + TextString(about.Producer) +
                "/CreationDate " + date + ">>\nendobj\n");
     const qint64 xref = out.size();
     out.append("xref\n0 " + QByteArray::number(offsets.size()) + "\n0000000000 65535 f \n");

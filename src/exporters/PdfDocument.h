@@ -23,9 +23,14 @@
 
 class QImage;
 
+// What a document says it is, in its information dictionary; empty entries are left out.
+struct TPdfAbout {
+    QString Title, Author, Subject, Creator, Producer;
+};
+
 class TPdfDocument {
   public:
-    TPdfDocument(QSizeF pageSize, const QString& creator, const QString& producer);
+    TPdfDocument(QSizeF pageSize, const TPdfAbout& about);
     ~TPdfDocument();
     TPdfDocument(const TPdfDocument&) = delete;
     TPdfDocument& operator=(const TPdfDocument&) = delete;
@@ -47,6 +52,10 @@ class TPdfDocument {
     void PushClip(const QRectF& box);
     void PopClip();
 
+    // An outline entry (bookmark) opening the page being drawn at the height y; an entry of a
+    // deeper level belongs to the last entry of the level above it.
+    void Bookmark(const QString& title, int level, double y);
+
     // The file, dated `created`.
     QByteArray Finish(const QDateTime& created);
 
@@ -65,8 +74,17 @@ class TPdfDocument {
     void SetFill(QRgb color);
     void SetStroke(double width, QRgb color);
 
+    struct TBookmark {
+        QString Title;
+        int Level = 0;
+        qsizetype Page = 0; // index into pages
+        double Y = 0;
+    };
+    void WriteOutline(int outlines);
+
     QSizeF pageSize;
-    QString creator, producer;
+    TPdfAbout about;
+    QList<TBookmark> bookmarks;
     QByteArray out;
     std::vector<qint64> offsets; // by object number; 0 for the free object 0
     QList<int> pages;

@@ -82,6 +82,10 @@ class TLoadHost {
     virtual void CloseProgress() = 0;
     // Called between the steps of a load, so that a window can repaint while a large session loads.
     virtual void ProcessPendingEvents() {}
+    // How far a long step has come: `done` of `total` things, named by `unit` ("clips read").
+    virtual void ShowCount(int64_t done, int64_t total, const QString& unit) {
+        (void)done, (void)total, (void)unit;
+    }
     // The spreadsheet reader's column mapping: the host shows the sheet with the proposed
     // mapping, lets the user change it and answers false when the user cancels.
     virtual bool MapColumns(const QString& /*fileName*/, const TSheet&, TColumnMapping&) { return true; }

@@ -66,14 +66,14 @@ uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHo
     Clear();
     Info.Path = path;
     Problems.append(reader.GetImportProblems());
-    LoadTracks();
+    LoadTracks(host);
     if (host) host->ProcessPendingEvents();
     PostLoad();
     Info.Loaded = true;
     return result;
 }
 
-void TPTSessionData::LoadTracks() {
+void TPTSessionData::LoadTracks(TLoadHost* host) {
     IImporter& r = *Importer;
     const TPrefs& prefs = Prefs();
     Info.FileName = QFileInfo(Info.Path).fileName();
@@ -120,17 +120,27 @@ void TPTSessionData::LoadTracks() {
 
     TSharedTimes times;
     const int32_t trackCount = r.GetTrackCount();
+    // Clips read, told to the host every few thousand clips.
+    constexpr int64_t countEvery = 4096;
+    int64_t clipsRead = 0, clipsTotal = 0;
+    if (host)
+        for (int32_t i = 0; i < trackCount; ++i)
+            clipsTotal += r.GetClipCount(i);
+    const QString clipsUnit = QStringLiteral("clips read");
     for (int32_t i = 0; i < trackCount; ++i) {
         TTrackData t;
         InitTrackFromName(t, r.GetTrackName(i));
-        if (!(t.IsADRTrack || t.IsScenesTrack || t.IsProdInfoTrack || !prefs.OnlyLoadADRTracks.Value()))
+        if (!(t.IsADRTrack || t.IsScenesTrack || t.IsProdInfoTrack || !prefs.OnlyLoadADRTracks.Value())) {
+            clipsRead += host ? r.GetClipCount(i) : 0;
             continue;
+        }
         t.Comment = r.GetTrackComments(i);
         t.Active = r.GetTrackActive(i);
         t.Visible = r.GetTrackVisible(i);
         const int32_t clipCount = r.GetClipCount(i);
         t.Clips.reserve(clipCount);
         for (int32_t j = 0; j < clipCount; ++j) {
+            if (host && ++clipsRead % countEvery == 0) host->ShowCount(clipsRead, clipsTotal, clipsUnit);
             if (IsFadeKind(r.GetClipKind(i, j))) continue;
             const qsizetype before = t.Clips.size();
             LoadClip(i, j, t);
@@ -140,6 +150,7 @@ void TPTSessionData::LoadTracks() {
         if (t.Clips.capacity() > t.Clips.size() + t.Clips.size() / 8) t.Clips.squeeze();
         if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(std::move(t));
     }
+    if (host) host->ShowCount(clipsRead, clipsTotal, clipsUnit);
 }
 
 void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {

@@ -436,7 +436,7 @@ class TPTSessionData {
     int32_t ExportMinutes() const;
 
     // Post-processing steps of a load (also used by the backup reader)
-    void LoadTracks();
+    void LoadTracks(TLoadHost* host);
     void LoadClip(int32_t sourceTrack, int32_t clip, TTrackData& track);
     void PostLoad();
     void ReadProductionInfo(const QList<TClipData>& clips);

@@ -7,6 +7,9 @@
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -979,4 +982,175 @@ TEST_F(TPDFTest, WrittenPdfsAreValidAndEmbedSubsetFontsWithUnicodeMaps) {
         EXPECT_TRUE(info.contains(QRegularExpression("Creator: +Loopline:"))) << info.toStdString();
     }
     EXPECT_EQ(RunTool("pdfimages", {"-list", summary}).count("smask"), 1);
+}
+
+namespace {
+// The outline of a PDF as qpdf reads it: each entry's title, level and page (from 1), in order.
+QStringList Outline(const QString& path) {
+    const QJsonDocument json = QJsonDocument::fromJson(RunTool("qpdf", {"--json", path}).toUtf8());
+    QStringList entries;
+    const std::function<void(const QJsonArray&, int)> walk = [&](const QJsonArray& items, int level) {
+        for (const QJsonValue& item : items) {
+            const QJsonObject o = item.toObject();
+            entries << QString(level * 2, ' ') + o["title"].toString() + " @" +
+                           QString::number(o["destpageposfrom1"].toInt());
+            walk(o["kids"].toArray(), level + 1);
+        }
+    };
+    walk(json["outlines"].toArray(), 0);
+    return entries;
+}
+
+// A field of pdfinfo's answer, in UTF-8.
+QString InfoField(const QString& path, const QString& field) {
+    for (const QString& line : RunTool("pdfinfo", {"-enc", "UTF-8", path}).split('\n'))
+        if (line.startsWith(field + ":")) return line.mid(field.size() + 1).trimmed();
+    return "(none)";
+}
+
+// The catalog's viewer preferences, as qpdf reads them.
+bool DisplaysDocTitle(const QString& path) {
+    const QString json = RunTool("qpdf", {"--json", path});
+    return json.contains(QRegularExpression("\"/DisplayDocTitle\": true"));
+}
+} // namespace
+
+TEST(TimelineOutline, HoursWithTheirMarkerSectionsOnlyInTimecodeOrder) {
+    // A cue, or with a number the cue of that marker.
+    const auto cue = [](const QString& start, int marker = 0, const QString& name = {}) {
+        TClipData c = Cue("T", "T", start, start, name);
+        c.IsMarker = marker > 0;
+        if (marker > 0) c.CueNumber = "Marker:" + QString::number(marker);
+        return c;
+    };
+    TTrackData ordered;
+    ordered.Clips = {cue("00:59:59:00"), cue("01:00:00:00", 1, "Reel start"),
+                     cue("01:10:00:00"), cue("01:20:00:00", 2, "Pier"),
+                     cue("02:00:00:00"), cue("02:00:00:00", 3)};
+    EXPECT_EQ(TimelineOutline(TExportTrack(ordered)), (QList<TOutlineEntry>{{"Hour 00", 0, 0},
+                                                                            {"Hour 01", 0, 1},
+                                                                            {"Marker:1 Reel start", 1, 1},
+                                                                            {"Marker:2 Pier", 1, 3},
+                                                                            {"Hour 02", 0, 4},
+                                                                            {"Marker:3", 1, 5}}));
+    // In priority order the hours are scattered: no sections.
+    TTrackData byPriority;
+    byPriority.Clips = {cue("01:10:00:00"), cue("01:00:00:00", 1, "Reel start"), cue("02:00:00:00")};
+    EXPECT_TRUE(TimelineOutline(TExportTrack(byPriority)).isEmpty());
+    EXPECT_TRUE(TimelineOutline(TExportTrack(TTrackData())).isEmpty());
+}
+
+TEST_F(TPDFTest, TitlesOfAnyCharactersAreWrittenAsUtf16AndReadBack) {
+    Prepare();
+    // Brackets and a backslash would end or escape a literal string; the clef needs two UTF-16 units.
+    session.Info.Title = QString::fromUtf8("Café (Noël) \\ Ω \xF0\x9D\x84\x9E");
+    session.Info.Supervisor = QString::fromUtf8("Zoë Ångström");
+    const QString path =
+        Save(tmp.path(), "t.pdf",
+             TPDFExport(session).RenderCueSheets(false, session.ExportTracks, 0, 0, skDetailed,
+                                                 {"Detailed", &session.ExportTracks[0]}));
+    EXPECT_EQ(InfoField(path, "Title"),
+              QString::fromUtf8("Café (Noël) \\ Ω \xF0\x9D\x84\x9E, Episode 101: JOHN (Jane Doe), Detailed"));
+    EXPECT_EQ(InfoField(path, "Author"), QString::fromUtf8("Zoë Ångström"));
+    EXPECT_EQ(InfoField(path, "Subject"), "Detailed");
+    EXPECT_EQ(InfoField(path, "Producer"), "Loopline " + AppVersion());
+    QProcess check;
+    check.start("qpdf", {"--check", path});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
+
+TEST_F(TPDFTest, ExportedPdfsSayWhatTheyAreAndCanBeNavigated) {
+    const QString folder = tmp.path() + "/run";
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("SOURCE_DATE_EPOCH", "1700000000");
+    cli.setProcessEnvironment(env);
+    // The later version numbered against the example: the export also writes the change lists.
+    cli.start(LOOPLINE_CLI,
+              {"export", LOOPLINE_SOURCE_DIR "/tests/data/conform/ShortFilm_v2_SessionInfo.txt",
+               "--keep-numbers", LOOPLINE_SOURCE_DIR "/examples/ShortFilm_SessionInfo.txt", "--out", folder,
+               "--settings", tmp.path() + "/cli.ini", "--quiet", "--pref", "Zip Session=false"});
+    ASSERT_TRUE(cli.waitForFinished(180000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const QString root = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+    const QString base = folder + "/" + root + "/";
+    const QString lists = base + "MASTER SUMMARY TBW ADD FLAG/The Last Ferry EP_101 REEL_2 CUT_4 VER_B ";
+    const QString production = "The Last Ferry, Episode 101, Reel 2, Cut 4, Version B: ";
+
+    // Every PDF: clean, with its title shown by viewers.
+    QDirIterator it(base, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+    int pdfs = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        ++pdfs;
+        QProcess check;
+        check.start("qpdf", {"--check", path});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        EXPECT_TRUE(InfoField(path, "Title").startsWith(production))
+            << InfoField(path, "Title").toStdString();
+        EXPECT_EQ(InfoField(path, "Author"), "Marta Lindqvist");
+        EXPECT_TRUE(InfoField(path, "Creator").startsWith("Loopline:"));
+        EXPECT_EQ(InfoField(path, "Producer"), "Loopline " + AppVersion());
+        EXPECT_TRUE(DisplaysDocTitle(path));
+    }
+    EXPECT_GT(pdfs, 40);
+
+    struct TCase {
+        QString file, title, subject;
+    } cases[] = {
+        {lists + "MASTER LIST CHARACTER ORDER.pdf", production + "Master List Character Order",
+         "Master List Character Order"},
+        {lists + "ADR SUMMARY.pdf", production + "ADR Summary", "ADR Summary"},
+        {lists + "ADR FLAGGED LIST TIMECODE ORDER.pdf", production + "ADR Flagged List Timecode Order",
+         "ADR Flagged List Timecode Order"},
+        {lists + "CHANGE LIST.pdf", production + "Change List", "Change List"},
+        {base + "PDFS DETAILED/The Last Ferry EP_101 REEL_2 CUT_4 VER_B Loop Group (Walla) DETAILED.pdf",
+         production + "Walla (Loop Group), Detailed", "Detailed"},
+        {base + "PDFS ENGINEER/The Last Ferry EP_101 REEL_2 CUT_4 VER_B Loop Group (Walla) ENGINEER.pdf",
+         production + "Walla (Loop Group), Engineer", "Engineer"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(InfoField(c.file, "Title"), c.title);
+        EXPECT_EQ(InfoField(c.file, "Subject"), c.subject);
+    }
+
+    // The master list: one entry per character, opening at the character's first page.
+    const QString master = lists + "MASTER LIST CHARACTER ORDER.pdf";
+    const TPdfText text(master);
+    const QStringList numbers = text.PageNumbers();
+    QStringList firstPages;
+    for (int p = 0; p < numbers.size(); ++p)
+        if (numbers[p].startsWith("Page 1 of ")) firstPages << QString::number(p + 1);
+    const QStringList outline = Outline(master);
+    ASSERT_EQ(outline.size(), firstPages.size()) << outline.join('|').toStdString();
+    for (int k = 0; k < outline.size(); ++k)
+        EXPECT_TRUE(outline[k].endsWith(" @" + firstPages[k])) << outline[k].toStdString();
+    EXPECT_EQ(outline.filter(QRegularExpression("^Walla \\(Loop Group\\) @\\d+$")).size(), 1)
+        << outline.join('|').toStdString();
+
+    // The timecode list: its hour, and under it each marker section at the marker's row.
+    const QString timeline = lists + "MASTER LIST TIMECODE ORDER.pdf";
+    const TPdfText times(timeline);
+    const QStringList sections = Outline(timeline);
+    ASSERT_GE(sections.size(), 3) << sections.join('|').toStdString();
+    EXPECT_EQ(sections[0], "Hour 01 @1");
+    for (const QString& s : sections.mid(1)) {
+        SCOPED_TRACE(s.toStdString());
+        ASSERT_TRUE(s.startsWith("  Marker:"));
+        const QString number = s.mid(2).section(' ', 0, 0);
+        EXPECT_TRUE(s.endsWith(" @" + QString::number(times.One(number).Page)));
+    }
+
+    // The summary and the change list: one entry per character.
+    const QStringList summary = Outline(lists + "ADR SUMMARY.pdf");
+    EXPECT_EQ(summary.size(), firstPages.size());
+    EXPECT_TRUE(summary.contains("Walla (Loop Group) @1")) << summary.join('|').toStdString();
+    const QStringList changes = Outline(lists + "CHANGE LIST.pdf");
+    EXPECT_FALSE(changes.isEmpty());
+    for (const QString& c : changes)
+        EXPECT_TRUE(QRegularExpression("^\\S.* @\\d+$").match(c).hasMatch()) << c.toStdString();
 }
