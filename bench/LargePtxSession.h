@@ -1,11 +1,12 @@
 #pragma once
 // A large synthetic .ptx: tracks of playlist events, every fifth clip with a fade-in and a fade-out
-// folded into it; 20,000 clip rows shared between the events, as Pro Tools shares them.
+// folded into it (unless !fades); 20,000 clip rows shared between the events, as Pro Tools shares
+// them: the events take the rows in turn, so at 100 x 10,000 events each row is used 50 times.
 #include "importers/PtxWriter.h"
 
 #include <QByteArray>
 
-inline QByteArray LargePtxSession(int tracks, int eventsPerTrack) {
+inline QByteArray LargePtxSession(int tracks, int eventsPerTrack, bool fades = true) {
     using namespace PtxWriter;
     TSession s;
     s.RateCode = 5;
@@ -20,7 +21,7 @@ inline QByteArray LargePtxSession(int tracks, int eventsPerTrack) {
         TPlaylist p{QByteArray("Character ") + QByteArray::number(t)};
         uint64_t pos = 48000;
         while (p.Events.size() < eventsPerTrack) {
-            const bool faded = p.Events.size() % 5 == 0 && p.Events.size() + 3 <= eventsPerTrack;
+            const bool faded = fades && p.Events.size() % 5 == 0 && p.Events.size() + 3 <= eventsPerTrack;
             if (faded) p.Events.append(TEvent{0, pos, false, true});
             p.Events.append(TEvent{uint32_t(row++ % rows), pos});
             if (faded) p.Events.append(TEvent{1, pos + 96000, false, true});

@@ -55,6 +55,12 @@ class TJsonStream {
         buf += '"';
         FlushIfFull();
     }
+    // A clip's time, made in a buffer kept for the next one.
+    void Str(const TClipTime& t) {
+        scratch.resize(0);
+        t.AppendTo(scratch);
+        Str(scratch);
+    }
     void Int(int64_t v) {
         Value();
         char digits[24];
@@ -87,6 +93,7 @@ class TJsonStream {
     }
 
   private:
+    QString scratch;
     static constexpr size_t BufferSize = 1 << 20;
     struct TLevel {
         bool empty = true;

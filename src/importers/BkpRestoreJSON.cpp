@@ -55,6 +55,12 @@ class TJsonText {
             Quote(v.toUtf8());
         }
     }
+    // A clip's time, made in a buffer kept for the next one.
+    void Str(const char* key, const TClipTime& v) {
+        scratch.resize(0);
+        v.AppendTo(scratch);
+        Str(key, scratch);
+    }
     void Bool(const char* key, bool v) {
         Item(key);
         out.append(v ? "true" : "false");
@@ -102,6 +108,7 @@ class TJsonText {
     void Finish() { out.append("\r\n"); }
 
   private:
+    QString scratch;
     static constexpr qsizetype DrainSize = 1 << 20;
     QList<int> counts; // items written so far at each open level
 

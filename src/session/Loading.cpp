@@ -10,36 +10,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-// Stores repeated times once: a clip's duration, fade and source times point at an equal text of
-// an earlier clip when the table still holds one (a QString copy shares its characters), and a
-// start equal to the previous clip's end shares it. Each slot holds the last text that hashed to
-// it, so the table never grows and a lookup costs one hash and one comparison. It lives for one
-// load.
-class TSharedTimes {
-  public:
-    void Share(TClipData& c, const TClipData* previous) {
-        if (previous && c.StartTC == previous->EndTC) c.StartTC = previous->EndTC;
-        for (QString* text : {&c.DurationTC, &c.FadeInTC, &c.FadeOutTC, &c.SourceStartTC, &c.SourceEndTC})
-            Share(*text);
-    }
-
-  private:
-    static constexpr size_t SlotCount = 4096;
-
-    void Share(QString& text) {
-        if (text.isEmpty()) return;
-        QString& slot = slots[qHash(text) & (SlotCount - 1)];
-        if (slot == text)
-            text = slot;
-        else
-            slot = text;
-    }
-
-    std::vector<QString> slots = std::vector<QString>(SlotCount);
-};
-} // namespace
-
 uint8_t TPTSessionData::LoadWith(IImporter& reader, const QString& path, TLoadHost* host) {
     struct TRelease {
         TPTSessionData* self;
@@ -118,7 +88,6 @@ void TPTSessionData::LoadTracks(TLoadHost* host) {
         }
     }
 
-    TSharedTimes times;
     const int32_t trackCount = r.GetTrackCount();
     // Clips read, told to the host every few thousand clips.
     constexpr int64_t countEvery = 4096;
@@ -142,10 +111,7 @@ void TPTSessionData::LoadTracks(TLoadHost* host) {
         for (int32_t j = 0; j < clipCount; ++j) {
             if (host && ++clipsRead % countEvery == 0) host->ShowCount(clipsRead, clipsTotal, clipsUnit);
             if (IsFadeKind(r.GetClipKind(i, j))) continue;
-            const qsizetype before = t.Clips.size();
             LoadClip(i, j, t);
-            if (t.Clips.size() > before)
-                times.Share(t.Clips.last(), before > 0 ? &t.Clips[before - 1] : nullptr);
         }
         if (t.Clips.capacity() > t.Clips.size() + t.Clips.size() / 8) t.Clips.squeeze();
         if (prefs.LoadEmptyTracks.Value() || !t.Clips.isEmpty()) Tracks.append(std::move(t));

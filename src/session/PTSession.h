@@ -3,6 +3,7 @@
 // markers, scenes, import problems, reason names and the export lists.
 
 #include "ChangeList.h"
+#include "ClipTime.h"
 #include "ImportInterface.h"
 
 #include <QList>
@@ -31,13 +32,6 @@ using TReasonFlags = std::array<bool, ReasonCount + 1>;
 // between members (about a million of these make a large session).
 struct TClipData {
     QString TrackName;
-    QString StartTC;
-    QString EndTC;
-    QString DurationTC;
-    QString FadeInTC;
-    QString FadeOutTC;
-    QString SourceStartTC;
-    QString SourceEndTC;
     QString Name;
     QString Character;
     QString Tag;
@@ -57,6 +51,13 @@ struct TClipData {
     // The number (without the track's prefix) kept from an earlier version of the session;
     // empty: the cue is numbered in sequence (KeepCueNumbers).
     QString KeptCue;
+    TClipTime StartTC;
+    TClipTime EndTC;
+    TClipTime DurationTC;
+    TClipTime FadeInTC;
+    TClipTime FadeOutTC;
+    TClipTime SourceStartTC;
+    TClipTime SourceEndTC;
     int16_t Channel = 0;
     int16_t Priority = 0;
     int16_t ETA = 0;

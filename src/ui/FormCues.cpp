@@ -70,9 +70,9 @@ QVariant TCuesModel::data(const QModelIndex& index, int role) const {
     case ColCue:
         return clip.CueNumber;
     case ColInTC:
-        return clip.StartTC;
+        return clip.StartTC.Text();
     case ColOutTC:
-        return clip.EndTC;
+        return clip.EndTC.Text();
     case ColText:
         return clip.Name;
     case ColNote:

@@ -468,7 +468,7 @@ TEST_F(TExcelExportTest, TimecodeOrderAdrListRoundTripsThroughTheSpreadsheetRead
     // numbers come back the same whether the list's cue numbers are read or given anew.
     TTrackData& john = session.Tracks[0];
     std::sort(john.Clips.begin(), john.Clips.end(),
-              [](const TClipData& a, const TClipData& b) { return a.StartTC < b.StartTC; });
+              [](const TClipData& a, const TClipData& b) { return a.StartTC.Text() < b.StartTC.Text(); });
     for (TClipData& c : john.Clips) {
         c.Tag = "JN";
         c.Actor = "Jane Doe";

@@ -171,7 +171,7 @@ int ExpectSameTracks(const TPTSessionData& a, const TPTSessionData& b,
             } else {
                 EXPECT_EQ(d.EndTC, c.EndTC);
                 // The model writes the lengths it computes (joined and faded clips) with ":".
-                if (drop && !c.DurationTC.contains(u';'))
+                if (drop && !c.DurationTC.Text().contains(u';'))
                     EXPECT_EQ(TextToFrames(d.DurationTC, true, a.Info.FrameRate), end - start);
                 else
                     EXPECT_EQ(d.DurationTC, c.DurationTC);

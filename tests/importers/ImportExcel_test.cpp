@@ -975,7 +975,7 @@ TEST_F(SheetLoad, RoundTripOfTheTimecodeOrderAdrList) {
                         QString("TBW")}};
     for (const TTrackData& t : original.Tracks)
         for (const TClipData& c : t.Clips)
-            rows.append({t.Character, t.Tag, t.Actor, c.CueNumber, c.StartTC, c.EndTC, c.DurationTC, c.Name,
+            rows.append({t.Character, t.Tag, t.Actor, c.CueNumber, c.StartTC.Text(), c.EndTC.Text(), c.DurationTC.Text(), c.Name,
                          c.Note, c.Flag, double(c.Priority), c.ReasonText, c.Scene, QString(c.Add ? "Y" : ""),
                          QString(c.TBW ? "Y" : "")});
     const QString path = prefs.Dir() + "/ADR LIST TIMECODE ORDER.xlsx";

@@ -352,9 +352,9 @@ TEST_F(LoadText, ReaderRowsFadesChannelsAndStates) {
     EXPECT_FALSE(reader.GetTrackVisible(1));
 }
 
-// Times that repeat are stored once in the model: equal durations and fades share their characters,
-// and so does a start equal to the end of the clip before.
-TEST_F(LoadText, RepeatedTimesShareTheirCharacters) {
+// Times that repeat (equal durations and fades, a start equal to the end of the clip before) read
+// back as the file gives them.
+TEST_F(LoadText, RepeatedTimesReadAsTheFileGivesThem) {
     ASSERT_EQ(Load(SessionText({{"Bob [B]",
                                  {ClipRow("(fade in)", "09:59:59:15", "10:00:00:00", "00:00:00:10"),
                                   ClipRow("one", "10:00:00:00", "10:00:01:00"),
@@ -368,12 +368,11 @@ TEST_F(LoadText, RepeatedTimesShareTheirCharacters) {
     EXPECT_EQ(one.FadeInTC, "00:00:00:10");
     EXPECT_EQ(one.DurationTC, "00:00:01:10");
     EXPECT_EQ(two.StartTC, one.EndTC);
-    EXPECT_EQ(two.StartTC.constData(), one.EndTC.constData());
-    EXPECT_EQ(three.FadeInTC.constData(), one.FadeInTC.constData());
+    EXPECT_EQ(two.StartTC.Text(), "10:00:01:00");
+    EXPECT_EQ(three.FadeInTC, one.FadeInTC);
     EXPECT_EQ(three.DurationTC, one.DurationTC);
-    EXPECT_EQ(three.DurationTC.constData(), one.DurationTC.constData());
-    EXPECT_EQ(three.SourceEndTC.constData(), one.SourceStartTC.constData());
-    EXPECT_NE(three.StartTC.constData(), two.EndTC.constData()); // other values stay apart
+    EXPECT_EQ(three.StartTC.Text(), "10:00:04:15"); // the fade folded in
+    EXPECT_NE(three.StartTC, two.EndTC);
 }
 
 TEST_F(LoadText, LineEndsCrLfAndCr) {
