@@ -9,6 +9,7 @@
 #include "LooplineError.h"
 #include "OrnPrefs.h"
 #include "StringUtils.h"
+#include "TimeFormats.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -44,8 +45,8 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
             name = name.left(eq);
             inlineValue = true;
         }
-        static const QStringList common = {"select",     "settings", "pref",      "columns",
-                                           "frame-rate", "start-tc", "header-row"};
+        static const QStringList common = {"select",     "settings", "pref",       "columns",
+                                           "frame-rate", "start-tc", "header-row", "feet-frames-rate"};
         const bool takesValue = common.contains(name) || valueOptions.contains(name);
         const bool isFlag = name == u"quiet" || flagOptions.contains(name);
         if (!takesValue && !isFlag) throw EUsage{QString("unknown option --%1").arg(name)};
@@ -106,6 +107,10 @@ class TCliLoadHost : public TLoadHost {
     bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
         return CliMapColumns(options, fileName, sheet, mapping);
     }
+    TAnswer AskFeetFramesRate(const QString&, double&) override {
+        PrintError("give the session's Feet+Frames rate with --feet-frames-rate 23.976|24|25");
+        return TAnswer::NotAsked;
+    }
 
   private:
     const TCliOptions& options;
@@ -138,6 +143,21 @@ void ApplySelection(TPTSessionData& session, const QString& select) {
 } // namespace
 
 namespace {
+// --feet-frames-rate, else the preference "Feet+Frames Rate" when it holds a rate.
+TLoadOptions LoadOptions(const TCliOptions& options) {
+    TLoadOptions o;
+    if (options.Has("feet-frames-rate")) {
+        const std::optional<double> rate = ParseFeetFramesRate(options.Value("feet-frames-rate"));
+        if (!rate)
+            throw EUsage{QString("--feet-frames-rate needs 23.976, 24 or 25, got \"%1\"")
+                             .arg(options.Value("feet-frames-rate"))};
+        o.FeetFramesRate = *rate;
+    } else if (const std::optional<double> rate = ParseFeetFramesRate(Prefs().FeetFramesRate.Value())) {
+        o.FeetFramesRate = *rate;
+    }
+    return o;
+}
+
 // The status of a load that did not succeed, after printing why; ExitDone for a load that did.
 int LoadFailure(uint8_t result, const QString& path, const QString& reason) {
     switch (result) {
@@ -167,6 +187,7 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
 
     const QString path = options.File;
     const QString ext = FileExtension(path);
+    const TLoadOptions loadOptions = LoadOptions(options);
     uint8_t result;
     QString reason;
     TCliLoadHost host(options);
@@ -175,7 +196,7 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
             result = RestoreJSONBackup(session, path);
             if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
         } else {
-            result = LoadFile(session, path, ext, &host, &reason);
+            result = LoadFile(session, path, ext, &host, &reason, loadOptions);
         }
     } catch (const ELooplineError& e) {
         PrintError(e.Message);
@@ -192,9 +213,10 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
 bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOptions& options,
                       int& exitStatus) {
     TCliLoadHost host(options);
+    const TLoadOptions loadOptions = LoadOptions(options);
     QString reason;
     try {
-        exitStatus = LoadFailure(LoadVersion(session, path, &host, &reason), path, reason);
+        exitStatus = LoadFailure(LoadVersion(session, path, &host, &reason, loadOptions), path, reason);
     } catch (const ELooplineError& e) {
         PrintError(e.Message);
         exitStatus = ExitUnreadable;

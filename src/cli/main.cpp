@@ -33,6 +33,8 @@ common options:
   --header-row N    spreadsheet input: the row of the column titles (0: none; default: found from the titles)
   --frame-rate R    spreadsheet input: 23.976, 24, 25, 29.97, 29.97df, 30 or 30df (default: proposed from the data)
   --start-tc TC     spreadsheet input: the session start timecode (default: proposed from the data)
+  --feet-frames-rate 23.976|24|25   session-info text in Feet+Frames: the session's Feet+Frames rate,
+                    which the export does not carry (default: the preference "Feet+Frames Rate")
   --quiet           no progress lines
   --help, --version
 exit status: 0 done; 1 a write or export step failed; 2 the input could not be read;

@@ -57,6 +57,9 @@ struct TClipData {
     // The number (without the track's prefix) kept from an earlier version of the session;
     // empty: the cue is numbered in sequence (KeepCueNumbers).
     QString KeptCue;
+    // The TIMESTAMP column of an export with user time stamps, as written (absolute, in the
+    // export's time format); empty for none.
+    QString TimeStamp;
     int16_t Channel = 0;
     int16_t Priority = 0;
     int16_t ETA = 0;
@@ -223,6 +226,9 @@ struct TSessionData {
     int32_t CharacterClashCount = 0;
     // The earlier version whose cue numbers this session keeps (its file); empty: numbered in sequence.
     QString NumbersKeptFrom;
+    // The time format the reader converted the session's times from ("Samples", "Min:Secs",
+    // "Feet+Frames at 24 fps"); empty when they were timecode.
+    QString SourceTimeFormat;
 };
 
 struct TMarkerData {

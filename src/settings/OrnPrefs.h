@@ -204,6 +204,9 @@ class TPrefs {
     TBoolPref ExportTrackEDLFile{this, "Export track EDL file", false};
     TIntRangePref PDFTextAlignment{this, "PDF Text Alignment", 0, 0, 1};
     TBoolPref ExportIndividualExcelADR{this, "Export Individual ADR Excel Files", true};
+    // The last Feet+Frames rate given for a session-info text in Feet+Frames: "23.976", "24" or
+    // "25"; empty (or anything else): none.
+    TStringPref FeetFramesRate{this, "Feet+Frames Rate"};
 
   private:
     friend class TPrefItem;
