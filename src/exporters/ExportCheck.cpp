@@ -177,7 +177,7 @@ QString UnknownTagText(const QString& tag) {
 struct TChecker {
     const TPTSessionData& session;
     const TExportSwitches on;
-    const TExportFilter* filter; // the export's, when known
+    const TExportFilter* filter;                    // the export's, when known
     QList<int32_t> sourceTracks;                    // per ExportTracks entry
     QList<std::pair<int32_t, TCheckFinding>> found; // entry (-1 for the session), finding
 

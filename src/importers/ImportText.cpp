@@ -167,8 +167,8 @@ TClipColumns ClipColumns(QStringView headerLine) {
         const QStringView t = TrimControl(titles[i]);
         for (auto [title, column] : {std::pair{u"CHANNEL", &c.Channel}, std::pair{u"CLIP NAME", &c.Name},
                                      std::pair{u"START TIME", &c.Start}, std::pair{u"END TIME", &c.End},
-                                     std::pair{u"DURATION", &c.Duration}, std::pair{u"TIMESTAMP", &c.TimeStamp},
-                                     std::pair{u"STATE", &c.State}})
+                                     std::pair{u"DURATION", &c.Duration},
+                                     std::pair{u"TIMESTAMP", &c.TimeStamp}, std::pair{u"STATE", &c.State}})
             if (t == title) *column = i;
     }
     if (c.State == c.TimeStamp) c.State = -1;
@@ -535,7 +535,8 @@ void TOrnTEXT::DropSubframes() {
 
 void TOrnTEXT::AddProblem(int32_t row, const QString& trackName, const QString& what) {
     const bool known = row >= 0 && row < lines.size();
-    problems.append({known ? lineNumbers[row] : 0, trackName, what, known ? lines[row].toString() : QString()});
+    problems.append(
+        {known ? lineNumbers[row] : 0, trackName, what, known ? lines[row].toString() : QString()});
 }
 
 // Positions become timecode labels after the session start, lengths labels of their own; a
@@ -606,7 +607,9 @@ void TOrnTEXT::ReadClipRow(TTextTrackData& track, int32_t row, const TClipColumn
         return;
     }
     if (channel != u"1") return;
-    const auto column = [&](int c) { return c >= 0 && c < cols.size() ? TrimControl(cols[c]) : QStringView(); };
+    const auto column = [&](int c) {
+        return c >= 0 && c < cols.size() ? TrimControl(cols[c]) : QStringView();
+    };
     TTextClipData c;
     c.Unmuted = columns.State < 0 || columns.State >= cols.size() || column(columns.State) == u"Unmuted";
     if (!c.Unmuted && !loadMuted) return;

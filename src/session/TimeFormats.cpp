@@ -94,7 +94,8 @@ QString TimeFormatRefusal(TTimeFormat format) {
 
 std::optional<int64_t> SamplesToFrames(QStringView text, int64_t sampleRate, TExactRate fps) {
     const std::optional<int64_t> n = Digits(TrimControl(text));
-    if (!n || *n >= MaxSamples || sampleRate <= 0 || sampleRate > INT32_MAX || !Usable(fps)) return std::nullopt;
+    if (!n || *n >= MaxSamples || sampleRate <= 0 || sampleRate > INT32_MAX || !Usable(fps))
+        return std::nullopt;
     return (2 * *n + 1) * fps.Num / (2 * sampleRate * fps.Den);
 }
 

@@ -12,10 +12,10 @@
 #include "FormControl.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
+#include "FormFeetFramesRate.h"
 #include "FormImportExcel.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
-#include "FormFeetFramesRate.h"
 #include "LoadFile.h"
 #include "LoadVersion.h"
 #include "LooplineError.h"
@@ -23,9 +23,9 @@
 #include "OrnPrefs.h"
 #include "Recovery.h"
 #include "Style.h"
+#include "TimeFormats.h"
 #include "TrackGrid.h"
 #include "VersionCheck.h"
-#include "TimeFormats.h"
 #include "Widgets.h"
 
 #include <QAction>

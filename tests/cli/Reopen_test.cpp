@@ -57,8 +57,9 @@ QList<TReopenCase> Cases(const QString& scratch) {
     // Every real session of the test data.
     const QString real = Data + "/third_party/";
     for (const QString& f : QDir(real + "sessioninfo").entryList({"*.txt"}, QDir::Files, QDir::Name))
-        cases << TReopenCase{real + "sessioninfo/" + f,
-                             !f.contains(QRegularExpression("TimeFormats_(BarsBeats|MinSecs_PT|FeetFrames_PT)"))};
+        cases << TReopenCase{
+            real + "sessioninfo/" + f,
+            !f.contains(QRegularExpression("TimeFormats_(BarsBeats|MinSecs_PT|FeetFrames_PT)"))};
     for (const QString& f : QDir(real + "ptx").entryList({"*.ptx"}, QDir::Files, QDir::Name))
         cases << TReopenCase{real + "ptx/" + f};
     return cases;

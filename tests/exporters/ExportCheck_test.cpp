@@ -323,9 +323,10 @@ TEST_F(TCheckTest, RunsOnTheFilteredSelectedLists) {
         if (findings.isEmpty()) return findings;
         EXPECT_EQ(findings[0].Code, "left-out-by-priority");
         EXPECT_EQ(findings[0].Track, -1);
-        EXPECT_EQ(findings[0].Text, QString("The priority filter (priority 1 and above) leaves %1 cue(s) out of the "
-                                            "export.")
-                                        .arg(CuesLeftOutByPriority(session, filter)));
+        EXPECT_EQ(findings[0].Text,
+                  QString("The priority filter (priority 1 and above) leaves %1 cue(s) out of the "
+                          "export.")
+                      .arg(CuesLeftOutByPriority(session, filter)));
         findings.removeFirst();
         return findings;
     };

@@ -562,9 +562,10 @@ TEST(PtxMarkers, ListedByLocationThenNumber) {
     ASSERT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 1) << S(r.FailureReason());
     QStringList order;
     for (int32_t m = 0; m < r.GetMarkerCount(); ++m)
-        order << QString("%1 %2 %3").arg(r.GetMarkerNumber(m)).arg(r.GetMarkerName(m), r.GetMarkerTimecode(m));
-    EXPECT_EQ(order, QStringList({"2 First 01:00:10:00", "3 Together A 01:00:30:00", "7 Together B 01:00:30:00",
-                                  "1 Last 01:01:30:00"}));
+        order
+            << QString("%1 %2 %3").arg(r.GetMarkerNumber(m)).arg(r.GetMarkerName(m), r.GetMarkerTimecode(m));
+    EXPECT_EQ(order, QStringList({"2 First 01:00:10:00", "3 Together A 01:00:30:00",
+                                  "7 Together B 01:00:30:00", "1 Last 01:01:30:00"}));
 }
 
 TEST(PtxTempo, TempoChangesApplyFromTheirPosition) {

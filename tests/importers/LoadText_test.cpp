@@ -595,7 +595,8 @@ TEST_F(LoadText, EveryTimeFormatOfARealSessionConvertsExactlyOrIsRefusedWithTheR
         SCOPED_TRACE(c.file);
         TPTSessionData s;
         QString reason;
-        const uint8_t result = LoadFile(s, TimeFormatsFile(c.file), ".txt", nullptr, &reason, TLoadOptions{24});
+        const uint8_t result =
+            LoadFile(s, TimeFormatsFile(c.file), ".txt", nullptr, &reason, TLoadOptions{24});
         if (c.converted) {
             ASSERT_EQ(result, 1) << reason.toStdString();
             EXPECT_EQ(Times(s), expected);
@@ -606,7 +607,8 @@ TEST_F(LoadText, EveryTimeFormatOfARealSessionConvertsExactlyOrIsRefusedWithTheR
             EXPECT_EQ(result, 2);
             EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr(std::string("in ") + c.refused));
             EXPECT_THAT(reason.toStdString(),
-                        ::testing::HasSubstr("export the session info again with the time format Timecode or Samples"));
+                        ::testing::HasSubstr(
+                            "export the session info again with the time format Timecode or Samples"));
         }
     }
 }
@@ -633,7 +635,8 @@ TEST_F(LoadText, FeetFramesNeedTheRateGivenOrAsked) {
     // Without a rate, and a host that cannot ask: refused naming what is missing; the open session stays.
     QString reason;
     EXPECT_EQ(LoadFile(session, path, ".txt", nullptr, &reason), 2);
-    EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr("the session's Feet+Frames rate (23.976, 24 or 25)"));
+    EXPECT_THAT(reason.toStdString(),
+                ::testing::HasSubstr("the session's Feet+Frames rate (23.976, 24 or 25)"));
     TRateHost cannot(TLoadHost::TAnswer::NotAsked, 0);
     EXPECT_EQ(LoadFile(session, path, ".txt", &cannot, &reason), 2);
     TRateHost cancels(TLoadHost::TAnswer::Cancelled, 0);
@@ -695,9 +698,9 @@ TDropFrameExport DropFrameExports(const QList<QStringList>& clips, const QString
 TEST_F(LoadText, DropFrameSamplesAndMinSecsConvertBackToTheTimecodeLabels) {
     const TDropFrameExport e = DropFrameExports(
         {{"on the start", "09:59:50:00", "09:59:51:15"},
-         {"one frame in", "09:59:50:01", "09:59:52:00"},         // frame 1: inside its cut millisecond
-         {"over the drop", "09:59:59:29", "10:01:00:02"},        // 10:01:00;00 and ;01 do not exist
-         {"ten minutes", "10:09:59:29", "10:10:00:00"},          // the minute that keeps its labels
+         {"one frame in", "09:59:50:01", "09:59:52:00"},  // frame 1: inside its cut millisecond
+         {"over the drop", "09:59:59:29", "10:01:00:02"}, // 10:01:00;00 and ;01 do not exist
+         {"ten minutes", "10:09:59:29", "10:10:00:00"},   // the minute that keeps its labels
          {"hour on", "10:59:00:02", "11:00:00:00"},
          {"late", "11:20:00:04", "11:21:00:02"}},
         {"10:00:00:00", "10:01:00:02", "10:10:00:00"});
@@ -713,7 +716,8 @@ TEST_F(LoadText, DropFrameSamplesAndMinSecsConvertBackToTheTimecodeLabels) {
             if (!labels[i].contains(": ")) EXPECT_EQ(converted[i], labels[i]); // markers
         // Clips: start and end as labelled (the durations are the session start's, zero).
         for (qsizetype i = 0; i < labels.size(); ++i)
-            if (labels[i].contains(": ")) EXPECT_EQ(converted[i].section(' ', 0, -2), labels[i].section(' ', 0, -2));
+            if (labels[i].contains(": "))
+                EXPECT_EQ(converted[i].section(' ', 0, -2), labels[i].section(' ', 0, -2));
         EXPECT_EQ(s.Info.SourceTimeFormat, format);
         if (QString(format) == "Samples") {
             EXPECT_TRUE(s.Problems.isEmpty());
@@ -724,31 +728,33 @@ TEST_F(LoadText, DropFrameSamplesAndMinSecsConvertBackToTheTimecodeLabels) {
             ASSERT_FALSE(s.Problems.isEmpty());
             for (const TErrorLine& p : s.Problems)
                 EXPECT_TRUE(p.ErrorText.endsWith(": it may be one frame late")) << p.ErrorText.toStdString();
-            const auto oneFrameIn = std::find_if(s.Problems.begin(), s.Problems.end(), [](const TErrorLine& p) {
-                return p.LineText.contains("one frame in");
-            });
+            const auto oneFrameIn =
+                std::find_if(s.Problems.begin(), s.Problems.end(),
+                             [](const TErrorLine& p) { return p.LineText.contains("one frame in"); });
             ASSERT_NE(oneFrameIn, s.Problems.end());
             EXPECT_EQ(oneFrameIn->TrackName, "Bob [B]");
             EXPECT_EQ(oneFrameIn->LineNumber, 23);
-            EXPECT_EQ(oneFrameIn->ErrorText,
-                      "a frame begins inside the cut millisecond of the start 0:00.033 (read as 09:59:50:01): it "
-                      "may be one frame late");
+            EXPECT_EQ(
+                oneFrameIn->ErrorText,
+                "a frame begins inside the cut millisecond of the start 0:00.033 (read as 09:59:50:01): it "
+                "may be one frame late");
         }
     }
 }
 
 TEST_F(LoadText, ATimeNotOfTheExportsFormatLeavesItsClipOutWithAProblemLine) {
-    const QByteArray text = SessionText({{"Bob [B]",
-                                          {ClipRow("kept", "480000", "528000", "48000"),
-                                           ClipRow("garbled", "480000", "52x000", "48000"),
-                                           ClipRow("after", "576000", "624000", "48000")}}},
-                                        {}, "25 Frame");
+    const QByteArray text = SessionText(
+        {{"Bob [B]",
+          {ClipRow("kept", "480000", "528000", "48000"), ClipRow("garbled", "480000", "52x000", "48000"),
+           ClipRow("after", "576000", "624000", "48000")}}},
+        {}, "25 Frame");
     ASSERT_EQ(Load(text), 1);
     EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("kept", "after"));
     EXPECT_EQ(Track("Bob [B]").Clips[0].StartTC, "10:00:00:00");
     EXPECT_EQ(Track("Bob [B]").Clips[0].DurationTC, "00:00:01:00");
     ASSERT_EQ(session.Problems.size(), 1);
-    EXPECT_EQ(session.Problems[0].ErrorText, "the end \"52x000\" is not a Samples time that can be placed: not read");
+    EXPECT_EQ(session.Problems[0].ErrorText,
+              "the end \"52x000\" is not a Samples time that can be placed: not read");
 }
 
 // The TIMESTAMP column of an export with user time stamps, added to a real export's clip rows as
@@ -772,9 +778,10 @@ QByteArray WithTimeStamps(const QByteArray& text) {
 }
 
 TEST_F(LoadText, UserTimeStampsAreReadAndLeaveEveryOtherColumnInItsPlace) {
-    for (const QString& file : {TimeFormatsFile("Timecode"), TimeFormatsFile("Timecode_ShowSubframes"),
-                                TimeFormatsFile("FeetFrames_ShowSubframes"),
-                                RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt"}) {
+    for (const QString& file :
+         {TimeFormatsFile("Timecode"), TimeFormatsFile("Timecode_ShowSubframes"),
+          TimeFormatsFile("FeetFrames_ShowSubframes"),
+          RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt"}) {
         SCOPED_TRACE(file.toStdString());
         const QByteArray plain = ReadFileBytes(file);
         const QByteArray stamped = WithTimeStamps(plain);
@@ -815,13 +822,15 @@ TEST_F(LoadText, ColumnsAreFoundByTheirTitles) {
     EXPECT_EQ(standard.Tabs, 6);
     EXPECT_EQ(standard.State, 6);
     EXPECT_EQ(standard.TimeStamp, -1);
-    const TClipColumns stamped = ClipColumns(u"CHANNEL \tEVENT   \tCLIP NAME  \tSTART TIME    \tEND TIME      "
-                                             u"\tDURATION      \tTIMESTAMP         \tSTATE");
+    const TClipColumns stamped =
+        ClipColumns(u"CHANNEL \tEVENT   \tCLIP NAME  \tSTART TIME    \tEND TIME      "
+                    u"\tDURATION      \tTIMESTAMP         \tSTATE");
     EXPECT_EQ(stamped.Tabs, 7);
     EXPECT_EQ(stamped.Duration, 5);
     EXPECT_EQ(stamped.TimeStamp, 6);
     EXPECT_EQ(stamped.State, 7);
-    const TClipColumns reordered = ClipColumns(u"CHANNEL \tEVENT\tSTATE\tCLIP NAME\tSTART TIME\tEND TIME\tDURATION");
+    const TClipColumns reordered =
+        ClipColumns(u"CHANNEL \tEVENT\tSTATE\tCLIP NAME\tSTART TIME\tEND TIME\tDURATION");
     EXPECT_EQ(reordered.State, 2);
     EXPECT_EQ(reordered.Name, 3);
     EXPECT_EQ(reordered.Duration, 6);
@@ -883,19 +892,20 @@ TEST_F(LoadText, MissingFileRaisesNamingTheFile) {
 }
 
 TEST_F(LoadText, RowsWithTooFewOrTooManyColumnsAreProblemLines) {
-    ASSERT_EQ(Load(SessionText({{"Bob [B]",
-                                 {ClipRow("ok", "10:00:00:00", "10:00:01:00"),
-                                  ClipRow("extra", "10:00:02:00", "10:00:03:00") + "\tmore",
-                                  ClipRow("ok2", "10:00:04:00", "10:00:05:00"),
-                                  ClipRow("other channel", "10:00:04:00", "10:00:05:00", "00:00:01:00", "Unmuted",
-                                          "2") +
-                                      "\tmore"}}})),
+    ASSERT_EQ(Load(SessionText(
+                  {{"Bob [B]",
+                    {ClipRow("ok", "10:00:00:00", "10:00:01:00"),
+                     ClipRow("extra", "10:00:02:00", "10:00:03:00") + "\tmore",
+                     ClipRow("ok2", "10:00:04:00", "10:00:05:00"),
+                     ClipRow("other channel", "10:00:04:00", "10:00:05:00", "00:00:01:00", "Unmuted", "2") +
+                         "\tmore"}}})),
               1);
     EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("ok", "ok2"));
     // Only channel 1 is read: the other channel's row is no loss.
     ASSERT_EQ(session.Problems.size(), 1);
     EXPECT_EQ(session.Problems[0].TrackName, "Bob [B]");
-    EXPECT_EQ(session.Problems[0].ErrorText, "the row has 8 columns where the track's column titles have 7: not read");
+    EXPECT_EQ(session.Problems[0].ErrorText,
+              "the row has 8 columns where the track's column titles have 7: not read");
     EXPECT_THAT(session.Problems[0].LineText.toStdString(), ::testing::HasSubstr("extra"));
     EXPECT_EQ(session.Problems[0].LineNumber, 23);
 }

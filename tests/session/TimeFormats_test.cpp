@@ -12,9 +12,9 @@ TEST(TimeFormats, ExactRates) {
     const struct {
         double rate;
         TExactRate exact;
-    } cases[] = {{23.976, Fps23976}, {29.97, Fps2997},     {59.94, {60000, 1001}}, {119.88, {120000, 1001}},
-                 {24, Fps24},        {25, Fps25},          {1000, {1000, 1}},      {12.5, {12500, 1000}},
-                 {0, {0, 1}},        {-24, {0, 1}},        {1e6, {0, 1}}};
+    } cases[] = {{23.976, Fps23976}, {29.97, Fps2997}, {59.94, {60000, 1001}}, {119.88, {120000, 1001}},
+                 {24, Fps24},        {25, Fps25},      {1000, {1000, 1}},      {12.5, {12500, 1000}},
+                 {0, {0, 1}},        {-24, {0, 1}},    {1e6, {0, 1}}};
     for (const auto& c : cases)
         EXPECT_EQ(ExactRate(c.rate), c.exact) << c.rate;
 }
@@ -23,14 +23,15 @@ TEST(TimeFormats, FormatOfATimeText) {
     const struct {
         const char* text;
         TTimeFormat format;
-    } cases[] = {{"   23:57:25:00", TTimeFormat::Timecode},  {"23:57:25:00.00", TTimeFormat::Timecode},
-                 {"01:00:00;02", TTimeFormat::Timecode},     {"1201200", TTimeFormat::Samples},
-                 {"  0:25.025", TTimeFormat::MinSecs},       {"0:25", TTimeFormat::MinSecsWhole},
-                 {"37+08.60", TTimeFormat::FeetFrames},      {"37+08", TTimeFormat::FeetFramesWhole},
-                 {"13|3| 048", TTimeFormat::BarsBeats},      {"58|4", TTimeFormat::BarsBeats}};
+    } cases[] = {{"   23:57:25:00", TTimeFormat::Timecode}, {"23:57:25:00.00", TTimeFormat::Timecode},
+                 {"01:00:00;02", TTimeFormat::Timecode},    {"1201200", TTimeFormat::Samples},
+                 {"  0:25.025", TTimeFormat::MinSecs},      {"0:25", TTimeFormat::MinSecsWhole},
+                 {"37+08.60", TTimeFormat::FeetFrames},     {"37+08", TTimeFormat::FeetFramesWhole},
+                 {"13|3| 048", TTimeFormat::BarsBeats},     {"58|4", TTimeFormat::BarsBeats}};
     for (const auto& c : cases)
         EXPECT_EQ(TimeFormatOf(QString::fromLatin1(c.text)), c.format) << c.text;
-    for (TTimeFormat f : {TTimeFormat::Samples, TTimeFormat::MinSecs, TTimeFormat::FeetFrames, TTimeFormat::Timecode})
+    for (TTimeFormat f :
+         {TTimeFormat::Samples, TTimeFormat::MinSecs, TTimeFormat::FeetFrames, TTimeFormat::Timecode})
         EXPECT_TRUE(TimeFormatRefusal(f).isEmpty());
     for (TTimeFormat f : {TTimeFormat::MinSecsWhole, TTimeFormat::FeetFramesWhole, TTimeFormat::BarsBeats})
         EXPECT_FALSE(TimeFormatRefusal(f).isEmpty());
@@ -46,11 +47,11 @@ TEST(TimeFormats, SamplesFloorHalfASampleLater) {
         {"1201200", 48000, Fps23976, 600}, // 25.025 s exactly: a float rate of 23.976 gives 599
         {"401408", 48000, Fps23976, 200},
         {"0", 48000, Fps2997, 0},
-        {"1601", 48000, Fps2997, 0},   // frame 1 begins at 1601.6 samples
-        {"1602", 48000, Fps2997, 1},   // frame 1 placed on its nearest sample
-        {"3203", 48000, Fps2997, 2},   // 3203.2 rounded down: a plain floor gives 1
+        {"1601", 48000, Fps2997, 0}, // frame 1 begins at 1601.6 samples
+        {"1602", 48000, Fps2997, 1}, // frame 1 placed on its nearest sample
+        {"3203", 48000, Fps2997, 2}, // 3203.2 rounded down: a plain floor gives 1
         {"3202", 48000, Fps2997, 1},
-        {" 48000 ", 48000, Fps25, 25}, // blanks around it
+        {" 48000 ", 48000, Fps25, 25},              // blanks around it
         {"1099511627775", 48000, Fps25, 572662306}, // 2^40 - 1
         {"1099511627776", 48000, Fps25, std::nullopt},
         {"12a", 48000, Fps25, std::nullopt},
@@ -73,7 +74,7 @@ TEST(TimeFormats, MinSecsCutMillisecondsAndTheFrameThatMayBeLate) {
         {"0:25.025", Fps23976, 600, false}, // exactly on frame 600
         {"0:08.362", Fps23976, 200, false},
         {"0:56.149", Fps23976, 1346, false},
-        {"0:00.033", Fps2997, 1, true},  // frame 1 begins at 0.0333667 s, inside the cut millisecond
+        {"0:00.033", Fps2997, 1, true}, // frame 1 begins at 0.0333667 s, inside the cut millisecond
         {"0:00.034", Fps2997, 1, false},
         {"0:00.032", Fps2997, 0, false},
         {"9:16.389", Fps2997, 16675, true},

@@ -9,8 +9,9 @@
 namespace {
 using TFeetFramesTest = TWindowTest;
 
-const QString FeetFrames = QStringLiteral(
-    LOOPLINE_TEST_DATA "/third_party/sessioninfo/SessionText_TimeFormats_FeetFrames_ShowSubframes_PT2022.9.txt");
+const QString FeetFrames =
+    QStringLiteral(LOOPLINE_TEST_DATA
+                   "/third_party/sessioninfo/SessionText_TimeFormats_FeetFrames_ShowSubframes_PT2022.9.txt");
 
 // What the question showed, and the keys then pressed in it.
 struct TQuestion {
