@@ -11,6 +11,7 @@
 #include "OrnPrefs.h"
 #include "ProToolsLive.h"
 #include "StringUtils.h"
+#include "TimeFormats.h"
 
 #include <QFileInfo>
 #include <cstdio>
@@ -49,7 +50,8 @@ TCliOptions ParseCommandLine(const QStringList& args, const QStringList& valueOp
             inlineValue = true;
         }
         static const QStringList common = {"select",     "settings", "pref",       "columns",
-                                           "frame-rate", "start-tc", "header-row", "pro-tools"};
+                                           "frame-rate", "start-tc", "header-row", "pro-tools",
+                                           "feet-frames-rate"};
         const bool takesValue = common.contains(name) || valueOptions.contains(name);
         const bool isFlag = name == u"quiet" || flagOptions.contains(name);
         if (!takesValue && !isFlag) throw EUsage{QString("unknown option --%1").arg(name)};
@@ -122,6 +124,10 @@ class TCliLoadHost : public TLoadHost {
     bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
         return CliMapColumns(options, fileName, sheet, mapping);
     }
+    TAnswer AskFeetFramesRate(const QString&, double&) override {
+        PrintError("give the session's Feet+Frames rate with --feet-frames-rate 23.976|24|25");
+        return TAnswer::NotAsked;
+    }
 
   private:
     const TCliOptions& options;
@@ -162,6 +168,21 @@ uint8_t LoadRunningSession(TPTSessionData& session, const TCliOptions& options, 
     return LoadFromProTools(session, link, host, &reason);
 }
 
+// --feet-frames-rate, else the preference "Feet+Frames Rate" when it holds a rate.
+TLoadOptions LoadOptions(const TCliOptions& options) {
+    TLoadOptions o;
+    if (options.Has("feet-frames-rate")) {
+        const std::optional<double> rate = ParseFeetFramesRate(options.Value("feet-frames-rate"));
+        if (!rate)
+            throw EUsage{QString("--feet-frames-rate needs 23.976, 24 or 25, got \"%1\"")
+                             .arg(options.Value("feet-frames-rate"))};
+        o.FeetFramesRate = *rate;
+    } else if (const std::optional<double> rate = ParseFeetFramesRate(Prefs().FeetFramesRate.Value())) {
+        o.FeetFramesRate = *rate;
+    }
+    return o;
+}
+
 // The status of a load that did not succeed, after printing why; ExitDone for a load that did.
 int LoadFailure(uint8_t result, const QString& path, const QString& reason) {
     switch (result) {
@@ -191,6 +212,7 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
 
     const QString path = options.File;
     const QString ext = FileExtension(path);
+    const TLoadOptions loadOptions = LoadOptions(options);
     uint8_t result;
     QString reason;
     TCliLoadHost host(options);
@@ -203,7 +225,7 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
             CliProgress().Clear();
             if (result != 1) reason = "the backup holds no session (no \"Session Info\")";
         } else {
-            result = LoadFile(session, path, ext, &host, &reason);
+            result = LoadFile(session, path, ext, &host, &reason, loadOptions);
         }
     } catch (const ELooplineError& e) {
         PrintError(e.Message);
@@ -220,10 +242,12 @@ uint8_t OpenSession(TPTSessionData& session, const TCliOptions& options, int& ex
 bool OpenOtherVersion(TPTSessionData& session, const QString& path, const TCliOptions& options,
                       int& exitStatus) {
     TCliLoadHost host(options);
+    const TLoadOptions loadOptions = LoadOptions(options);
     QString reason;
     try {
-        const uint8_t result = IsProToolsSource(path) ? LoadRunningSession(session, options, &host, reason)
-                                                      : LoadVersion(session, path, &host, &reason);
+        const uint8_t result = IsProToolsSource(path)
+                                   ? LoadRunningSession(session, options, &host, reason)
+                                   : LoadVersion(session, path, &host, &reason, loadOptions);
         exitStatus = LoadFailure(result, path, reason);
     } catch (const ELooplineError& e) {
         PrintError(e.Message);

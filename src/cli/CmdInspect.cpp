@@ -1,6 +1,7 @@
 // loopline-cli inspect: the model after loading, numbering and selecting.
 #include "CliCommon.h"
 #include "Commands.h"
+#include "TimeFormats.h"
 #include "Timecode.h"
 
 #include <nlohmann/json.hpp>
@@ -201,6 +202,8 @@ void WriteInfo(TJsonStream& j, const TSessionData& i) {
     j.Key("TagClashCount").Int(i.TagClashCount);
     j.Key("CharacterClashCount").Int(i.CharacterClashCount);
     j.Key("NumbersKeptFrom").Str(i.NumbersKeptFrom);
+    // Only for converted times, so that the output of a timecode session stays as it was.
+    if (!i.SourceTimeFormat.isEmpty()) j.Key("SourceTimeFormat").Str(i.SourceTimeFormat);
     j.EndObject();
 }
 
@@ -250,6 +253,7 @@ void WriteClip(TJsonStream& j, const TClipData& c) {
     j.Key("AP").Bool(c.AP);
     j.Key("UnreadTags").Strings(c.UnreadTags);
     j.Key("KeptCue").Str(c.KeptCue);
+    if (!c.TimeStamp.isEmpty()) j.Key("TimeStamp").Str(c.TimeStamp);
     j.EndObject();
 }
 
@@ -371,6 +375,7 @@ void PrintSessionTable(const TPTSessionData& s) {
                .arg(i.DropFrame ? ", drop frame" : "")
                .arg(i.StartTC)
                .arg(i.SampleRate);
+    if (!i.SourceTimeFormat.isEmpty()) out += "Times:      " + ConvertedTimesText(i.SourceTimeFormat) + u'\n';
     out += QString("Production: supervisor %1; episode %2; reel %3; cut %4; version %5\n")
                .arg(i.Supervisor, i.Episode, i.Reel, i.Cut, i.Version);
     out += QString("Tracks:     %1 loaded (%2 reported), %3 ADR; markers %4; scenes %5\n\n")

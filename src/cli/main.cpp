@@ -34,6 +34,8 @@ common options:
   --frame-rate R    spreadsheet input: 23.976, 24, 25, 29.97, 29.97df, 30 or 30df (default: proposed from the data)
   --start-tc TC     spreadsheet input: the session start timecode (default: proposed from the data)
   --pro-tools ADDRESS   the scripting server of the running Pro Tools (default localhost:31416)
+  --feet-frames-rate 23.976|24|25   session-info text in Feet+Frames: the session's Feet+Frames rate,
+                    which the export does not carry (default: the preference "Feet+Frames Rate")
   --quiet           no progress lines
   --help, --version
 FILE (and OLD, NEW) may be pro-tools: for the session open in the running Pro Tools (2022.12 or

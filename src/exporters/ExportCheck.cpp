@@ -41,6 +41,7 @@ const QList<TCheckCode> Codes = {
     {"unknown-tag", TCheckSeverity::Warning, "a tag Loopline does not read"},
     {"muted-clip", TCheckSeverity::Warning, "a muted clip exported as a cue"},
     {"cue-number-case", TCheckSeverity::Warning, "cue numbers equal but for letter case"},
+    {"left-out-by-priority", TCheckSeverity::Warning, "cues the priority filter leaves out"},
 };
 
 TCheckSeverity SeverityOf(const char* code) {
@@ -176,6 +177,7 @@ QString UnknownTagText(const QString& tag) {
 struct TChecker {
     const TPTSessionData& session;
     const TExportSwitches on;
+    const TExportFilter* filter;                    // the export's, when known
     QList<int32_t> sourceTracks;                    // per ExportTracks entry
     QList<std::pair<int32_t, TCheckFinding>> found; // entry (-1 for the session), finding
 
@@ -235,6 +237,11 @@ int32_t TChecker::ClipIndex(int32_t track, const TClipData* clip) const {
 
 void TChecker::SessionFindings(TFontCoverage& fonts) {
     const TSessionData& info = session.Info;
+    if (const int32_t n = filter ? CuesLeftOutByPriority(session, *filter) : 0)
+        Add(-1, "left-out-by-priority", nullptr,
+            QStringLiteral("The priority filter (priority %1 and above) leaves %2 cue(s) out of the export.")
+                .arg(filter->MinPriority)
+                .arg(n));
     QStringList cannot;
     if (on.Midi && !session.ExportTracks.isEmpty()) cannot.append(QStringLiteral("the MIDI files"));
     if (on.Json) cannot.append(QStringLiteral("the backup"));
@@ -616,8 +623,9 @@ const QList<TCheckCode>& CheckCodes() {
     return Codes;
 }
 
-QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
-    TChecker c{session, TExportSwitches::Read(), {}, {}};
+namespace {
+QList<TCheckFinding> Check(const TPTSessionData& session, const TExportFilter* filter) {
+    TChecker c{session, TExportSwitches::Read(), filter, {}, {}};
     c.FindSourceTracks();
     // The MIDI writer refuses a session without a usable frame rate: no timing to tell then.
     const bool midiTiming = c.on.Midi && UsableFrameRate(session.Info.FrameRate);
@@ -654,9 +662,15 @@ QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
     return findings;
 }
 
+} // namespace
+
+QList<TCheckFinding> CheckExportLists(const TPTSessionData& session) {
+    return Check(session, nullptr);
+}
+
 QList<TCheckFinding> CheckSession(TPTSessionData& session, const TExportFilter& filter) {
     PrepareExportTracks(session, filter);
-    return CheckExportLists(session);
+    return Check(session, &filter);
 }
 
 int32_t CheckErrorCount(const QList<TCheckFinding>& findings) {

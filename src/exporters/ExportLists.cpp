@@ -59,11 +59,19 @@ struct TFilterLimits {
     uint32_t start, end;
 };
 
-bool Passes(const TClipData& c, const TFilterLimits& f) {
-    if (f.minPriority > c.Priority) return false;
+bool PassesPriority(const TClipData& c, const TFilterLimits& f) {
+    // A minimum of 0 ("All priorities") keeps every cue, those of negative priority too.
+    return f.minPriority <= 0 || c.Priority >= f.minPriority;
+}
+
+bool PassesRange(const TClipData& c, const TFilterLimits& f) {
     if (f.useStart && TimecodeDigits(c.StartTC) < f.start) return false;
     if (f.useEnd && TimecodeDigits(c.EndTC) > f.end) return false;
     return true;
+}
+
+bool Passes(const TClipData& c, const TFilterLimits& f) {
+    return PassesPriority(c, f) && PassesRange(c, f);
 }
 
 void BuildList(TPTSessionData& s, QList<TExportTrack>& list, TCueKind kind, bool merged,
@@ -105,6 +113,16 @@ TFilterLimits Limits(const TExportFilter& filter) {
             TimecodeDigits(filter.RangeEndTC)};
 }
 } // namespace
+
+int32_t CuesLeftOutByPriority(const TPTSessionData& session, const TExportFilter& filter) {
+    const TFilterLimits f = Limits(filter);
+    int32_t n = 0;
+    for (const TTrackData& t : session.Tracks)
+        if (t.Included)
+            for (const TClipData& c : t.Clips)
+                n += !c.IsMarker && PassesRange(c, f) && !PassesPriority(c, f);
+    return n;
+}
 
 void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter) {
     session.BuildReasonTexts();

@@ -9,7 +9,7 @@
 #include <utility>
 
 struct TExportFilter {
-    int32_t MinPriority = 0; // a cue passes when its priority is at least this
+    int32_t MinPriority = 0; // above 0: a cue passes when its priority is at least this
     bool UseRangeStart = false;
     QString RangeStartTC; // a cue passes when it starts no earlier
     bool UseRangeEnd = false;
@@ -18,6 +18,9 @@ struct TExportFilter {
 
 // Reason texts, cue numbers and track order, then the eight export lists from scratch.
 void PrepareExportLists(TPTSessionData& session, const TExportFilter& filter);
+
+// The cues (not markers) of the included tracks that the filter's minimum priority alone leaves out.
+int32_t CuesLeftOutByPriority(const TPTSessionData& session, const TExportFilter& filter);
 
 // What the checker reads of an export, built as PrepareExportLists builds it: reason texts, cue
 // numbers, track order and ExportTracks. The other seven lists are emptied.

@@ -272,6 +272,7 @@ void WriteClip(TJsonText& j, const TClipData& c, const TTrackData& t, const TSce
         j.EndArray();
     }
     if (!c.KeptCue.isEmpty()) j.Str("Kept Cue", c.KeptCue);
+    if (!c.TimeStamp.isEmpty()) j.Str("Time Stamp", c.TimeStamp);
     j.EndObject();
 }
 
@@ -389,6 +390,7 @@ void ReadSessionInfo(TPTSessionData& session, const TJson& o) {
     info.Producer = ReadStr(o, "Producer");
     info.TrackStateUnknown = ReadBool(o, "Track State Unknown");
     info.NumbersKeptFrom = ReadStr(o, "Numbers Kept From");
+    info.SourceTimeFormat = ReadStr(o, "Source Time Format");
     for (int n = 1; n <= ReasonCount; ++n) {
         const QString text = ReadStr(o, QStringLiteral("ADR Reason %1").arg(n).toLatin1().constData());
         // Every store write is flushed to disk: skip the ones that change nothing.
@@ -448,6 +450,7 @@ TClipData ReadClip(const TJson& o, const TTrackData& track) {
                 c.UnreadTags.append(QString::fromUtf8(s.data(), qsizetype(s.size())));
             }
     c.KeptCue = ReadStr(o, "Kept Cue");
+    c.TimeStamp = ReadStr(o, "Time Stamp");
     return c;
 }
 
@@ -699,6 +702,7 @@ void WriteBackup(TJsonText& j, const TBackupSnapshot& s, const std::function<voi
     // A session without tracks is still a loaded session.
     j.Bool("Loaded", info.Loaded);
     if (!info.NumbersKeptFrom.isEmpty()) j.Str("Numbers Kept From", info.NumbersKeptFrom);
+    if (!info.SourceTimeFormat.isEmpty()) j.Str("Source Time Format", info.SourceTimeFormat);
     j.EndObject();
 
     j.BeginArray("Scenes");

@@ -484,6 +484,11 @@ void TOrnPTX::Decode(const QByteArray& bytes, const QList<TPTXBlock>& chain) {
             markers.append(m);
         });
     });
+    // The session's own text export lists markers by location, then number; the file holds them
+    // in the order they were made.
+    std::stable_sort(markers.begin(), markers.end(), [](const TPTMarkerInfo& a, const TPTMarkerInfo& b) {
+        return a.Position != b.Position ? a.Position < b.Position : a.Number < b.Number;
+    });
 }
 
 void TOrnPTX::SetTiming(uint8_t code, int32_t start) {

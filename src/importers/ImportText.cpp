@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -27,8 +28,6 @@ const QString UserDelayPrefix = "USER DELAY:";
 const QString PlugInsPrefix = "PLUG-INS:";
 const QString StatePrefix = "STATE: ";
 const QString ClipHeaderPrefix = "CHANNEL \tEVENT";
-const QString StandardClipHeader = "CHANNEL \tEVENT   \tCLIP NAME                     \tSTART TIME    \tEND "
-                                   "TIME      \tDURATION      \tSTATE";
 const QString SessionNamePrefix = "SESSION NAME:\t";
 const QString SampleRatePrefix = "SAMPLE RATE:\t";
 const QString StartTimecodePrefix = "SESSION START TIMECODE:\t";
@@ -98,24 +97,38 @@ QString DecodeSessionText(const QByteArray& bytes, int codePage) {
     return DecodeCodePage(bytes, codePage);
 }
 
-// The time columns hold timecode ("01:00:00:00", ";" before the frames with drop frame), maybe
-// with subframes after a "."; the other time formats of the export are named for the message.
-QString TimeFormatName(QStringView value) {
-    const QStringView v = TrimControl(value);
-    if (v.isEmpty()) return {};
-    if (v.contains(u'|')) return QStringLiteral("Bars|Beats");
-    if (v.contains(u'+')) return QStringLiteral("Feet+Frames");
-    const qsizetype colons = v.count(u':') + v.count(u';');
-    if (colons == 1) return QStringLiteral("Min:Secs");
-    if (colons == 0 && std::all_of(v.begin(), v.end(), [](QChar c) { return c.isDigit(); }))
-        return QStringLiteral("Samples");
-    return {};
+// "01:00:00:00.00" -> "01:00:00:00": subframes are below what the cues need.
+void CutSubframes(QString& tc) {
+    if (const qsizetype dot = tc.indexOf(u'.'); dot >= 0) tc.truncate(dot);
 }
 
-// "01:00:00:00.00" -> "01:00:00:00": subframes are below what the cues need.
-QStringView DropSubframes(QStringView tc) {
+QStringView WithoutSubframes(QStringView tc) {
     const qsizetype dot = tc.indexOf(u'.');
     return dot < 0 ? tc : tc.left(dot);
+}
+
+// The row's tab-separated columns, as views into it.
+QVarLengthArray<QStringView, 10> Columns(QStringView row) {
+    QVarLengthArray<QStringView, 10> cols;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        if (row[i] == u'\t') {
+            cols.append(row.mid(start, i - start));
+            start = i + 1;
+        }
+    cols.append(row.mid(start));
+    return cols;
+}
+
+// Keeps the entries for which keep (which may change them) answers true, in their order.
+template <class T, class F> void KeepIf(QList<T>& list, F keep) {
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (keep(list[i])) {
+            if (kept != i) list[kept] = std::move(list[i]);
+            ++kept;
+        }
+    list.resize(kept);
 }
 
 bool StartsMarkerRow(QStringView line) {
@@ -145,6 +158,23 @@ bool KeepTrackName(QStringView name, bool onlyADR) {
 }
 } // namespace
 
+TClipColumns ClipColumns(QStringView headerLine) {
+    TClipColumns c;
+    const QVarLengthArray<QStringView, 10> titles = Columns(headerLine);
+    c.Tabs = titles.size() - 1;
+    // A title not found keeps the column of the classic layout.
+    for (int i = 0; i < int(titles.size()); ++i) {
+        const QStringView t = TrimControl(titles[i]);
+        for (auto [title, column] : {std::pair{u"CHANNEL", &c.Channel}, std::pair{u"CLIP NAME", &c.Name},
+                                     std::pair{u"START TIME", &c.Start}, std::pair{u"END TIME", &c.End},
+                                     std::pair{u"DURATION", &c.Duration},
+                                     std::pair{u"TIMESTAMP", &c.TimeStamp}, std::pair{u"STATE", &c.State}})
+            if (t == title) *column = i;
+    }
+    if (c.State == c.TimeStamp) c.State = -1;
+    return c;
+}
+
 int TextImportCodePage() {
     const TPrefs& p = Prefs();
     if (p.TextEncodingSystem.Value()) return SystemTextCodePage();
@@ -170,7 +200,9 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
     markers.clear();
     lines.clear();
     lineNumbers.clear();
+    problems.clear();
     failureReason.clear();
+    sourceTimeFormat.clear();
     const TPrefs& prefs = Prefs();
     text = DecodeSessionText(bytes, TextImportCodePage());
     CollectLines(SplitLines(text), prefs.OnlyLoadADRTracks.Value());
@@ -178,16 +210,18 @@ uint8_t TOrnTEXT::LoadFromBytes(const QByteArray& bytes, const QString& name) {
     if (lines.size() > 9 && ReadHeader()) {
         ReadMarkers();
         ReadTracks(prefs.LoadMutedClips.Value());
-        const QString format = TimeFormat();
-        if (format.isEmpty()) {
+        const TTimeFormat format = TimeFormat();
+        result = CheckTimeFormat(format);
+        if (result == 1) {
+            if (format == TTimeFormat::Timecode)
+                DropSubframes();
+            else
+                ConvertTimes({format, sampleRate, ExactRate(frameRate), ExactRate(feetFramesRate)});
             FoldFades();
-            result = 1;
         } else {
-            failureReason = QString("the times in this export are in %1; export the session info "
-                                    "with the time format Timecode")
-                                .arg(format);
             tracks.clear();
             markers.clear();
+            problems.clear();
         }
     } else if (failureReason.isEmpty()) {
         failureReason = RefusalReason(bytes);
@@ -237,7 +271,7 @@ void TOrnTEXT::CollectLines(const QList<QStringView>& raw, bool onlyADR) {
                 }
                 // The kept block runs to the next track or section. A row broken across lines
                 // (line breaks, empty lines too, in a clip name) is put back together after the
-                // standard header.
+                // column header.
                 keep(i++);
                 qsizetype headerTabs = -1;
                 while (i < n && !EndsTrackBlock(raw[i])) {
@@ -262,7 +296,7 @@ void TOrnTEXT::CollectLines(const QList<QStringView>& raw, bool onlyADR) {
                         lineNumbers.append(first + 1);
                         continue;
                     }
-                    if (raw[i].startsWith(StandardClipHeader)) headerTabs = raw[i].count(u'\t');
+                    if (raw[i].startsWith(ClipHeaderPrefix)) headerTabs = raw[i].count(u'\t');
                     keep(i++);
                 }
             }
@@ -311,7 +345,7 @@ bool TOrnTEXT::ReadHeader() {
             haveRate = true;
             ++found;
         } else if (!haveStart && l.startsWith(StartTimecodePrefix)) {
-            startTimecode = DropSubframes(l.mid(StartTimecodePrefix.size()).left(20)).toString();
+            startTimecode = WithoutSubframes(l.mid(StartTimecodePrefix.size()).left(20)).toString();
             haveStart = true;
             ++found;
         } else if (!haveFormat && l.startsWith(TimecodeFormatPrefix)) {
@@ -358,7 +392,7 @@ bool TOrnTEXT::ReadHeader() {
 void TOrnTEXT::ReadMarkers() {
     // Column positions from the title line when it names them (newer reports add track
     // columns before COMMENTS); otherwise the classic layout.
-    int nameCol = 4, commentsCol = 5;
+    int referenceCol = 2, unitsCol = 3, nameCol = 4, commentsCol = 5;
     const int titleLine = markerListingLine + 1;
     if (markerListingLine > 0 && titleLine < lines.size() && lines[titleLine].startsWith(u'#')) {
         const QList<QStringView> titles = lines[titleLine].split(u'\t');
@@ -368,12 +402,17 @@ void TOrnTEXT::ReadMarkers() {
                 nameCol = c;
             else if (t == u"COMMENTS")
                 commentsCol = c;
+            else if (t == u"TIME REFERENCE")
+                referenceCol = c;
+            else if (t == u"UNITS")
+                unitsCol = c;
         }
     }
     const int n = int(lines.size());
     for (int i = markerListingLine + 2; i < n && !lines[i].isEmpty();) {
         // A line break inside a name or comment splits the row: lines that do not start
         // a row (a number, or the blank first column of a comment continuation) belong to it.
+        const int rowStart = i;
         QString row = lines[i++].toString();
         while (markerListingLine > 0 && i < n && !lines[i].isEmpty() && !StartsMarkerRow(lines[i])) {
             row += u' ';
@@ -393,7 +432,10 @@ void TOrnTEXT::ReadMarkers() {
         }
         TTextMarkerData m;
         m.Number = StrToInt16Def(number, 0);
-        m.Location = DropSubframes(location).toString();
+        m.Location = location;
+        m.Reference = TrimControl(cols.value(referenceCol));
+        m.Units = TrimControl(cols.value(unitsCol));
+        m.Row = rowStart;
         m.Name = TrimControl(cols.value(nameCol));
         m.Comments = comments;
         markers.append(m);
@@ -416,11 +458,11 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
         while (i < n && !lines[i].startsWith(TrackNamePrefix) && !lines[i].startsWith(MarkersHeading)) {
             const QStringView l = lines[i];
             if (l.startsWith(ClipHeaderPrefix)) {
-                const qsizetype headerTabs = l.count(u'\t');
+                const TClipColumns columns = ClipColumns(l);
                 ++i;
                 while (i < n && !IsBlank(lines[i]) && !lines[i].startsWith(TrackNamePrefix) &&
                        !lines[i].startsWith(MarkersHeading)) {
-                    ReadClipRow(track, lines[i], headerTabs, loadMuted);
+                    ReadClipRow(track, i, columns, loadMuted);
                     ++i;
                 }
                 break;
@@ -443,36 +485,140 @@ void TOrnTEXT::ReadTracks(bool loadMuted) {
     }
 }
 
-QString TOrnTEXT::TimeFormat() const {
+TTimeFormat TOrnTEXT::TimeFormat() const {
     for (const TTextTrackData& t : tracks)
         for (const TTextClipData& c : t.Clips)
             for (const QString* v : {&c.StartTC, &c.EndTC, &c.DurationTC})
-                if (const QString f = TimeFormatName(*v); !f.isEmpty()) return f;
+                if (const TTimeFormat f = TimeFormatOf(*v); f != TTimeFormat::Timecode) return f;
     for (const TTextMarkerData& m : markers)
-        if (const QString f = TimeFormatName(m.Location); !f.isEmpty()) return f;
-    return {};
+        if (const TTimeFormat f = TimeFormatOf(m.Location); f != TTimeFormat::Timecode) return f;
+    return TTimeFormat::Timecode;
 }
 
-void TOrnTEXT::ReadClipRow(TTextTrackData& track, QStringView row, qsizetype headerTabs, bool loadMuted) {
-    // The seven columns as views, found in one pass; further columns are ignored.
-    std::array<QStringView, 7> cols{};
-    qsizetype tabs = 0, start = 0;
-    for (qsizetype i = 0; i < row.size(); ++i)
-        if (row[i] == u'\t') {
-            if (tabs < 7) cols[size_t(tabs)] = row.mid(start, i - start);
-            ++tabs;
-            start = i + 1;
+uint8_t TOrnTEXT::CheckTimeFormat(TTimeFormat format) {
+    if (const QString refusal = TimeFormatRefusal(format); !refusal.isEmpty()) {
+        failureReason = QString("the times in this export are in %1; export the session info again with "
+                                "the time format Timecode or Samples")
+                            .arg(refusal);
+        return 2;
+    }
+    if (format != TTimeFormat::FeetFrames) return 1;
+    if (feetFramesRate <= 0 && host) {
+        double asked = 0;
+        switch (host->AskFeetFramesRate(fileName, asked)) {
+        case TLoadHost::TAnswer::Cancelled:
+            return 0;
+        case TLoadHost::TAnswer::Given:
+            feetFramesRate = asked;
+            break;
+        case TLoadHost::TAnswer::NotAsked:
+            break;
         }
-    if (tabs < 7) cols[size_t(tabs)] = row.mid(start);
-    if (tabs != headerTabs) return;
-    if (TrimControl(cols[0]) != u"1") return;
+    }
+    if (!ParseFeetFramesRate(FeetFramesRateText(feetFramesRate))) {
+        failureReason = QString("the times in this export are in Feet+Frames, which need the session's "
+                                "Feet+Frames rate (23.976, 24 or 25); the export does not carry it and "
+                                "none was given");
+        return 2;
+    }
+    return 1;
+}
+
+void TOrnTEXT::DropSubframes() {
+    for (TTextTrackData& t : tracks)
+        for (TTextClipData& c : t.Clips)
+            for (QString* v : {&c.StartTC, &c.EndTC, &c.DurationTC})
+                CutSubframes(*v);
+    for (TTextMarkerData& m : markers)
+        CutSubframes(m.Location);
+}
+
+void TOrnTEXT::AddProblem(int32_t row, const QString& trackName, const QString& what) {
+    const bool known = row >= 0 && row < lines.size();
+    problems.append(
+        {known ? lineNumbers[row] : 0, trackName, what, known ? lines[row].toString() : QString()});
+}
+
+// Positions become timecode labels after the session start, lengths labels of their own; a
+// time that is not of the export's format leaves its clip or marker out, named in a problem line.
+void TOrnTEXT::ConvertTimes(const TSourceTiming& timing) {
+    const QString formatName = TimeFormatName(timing.Format);
+    sourceTimeFormat = timing.Format == TTimeFormat::FeetFrames
+                           ? QString("%1 at %2 fps").arg(formatName, FeetFramesRateText(feetFramesRate))
+                           : formatName;
+    const int64_t start = TextToFrames(startTimecode, dropFrame, frameRate);
+    QStringList late; // of the clip or marker being converted
+    // The label of a converted time; false (and a problem line) when there is none.
+    auto convert = [&](QString& value, bool position, const char* what, const QString& track, int32_t row,
+                       const std::optional<TConvertedTime>& given = std::nullopt) {
+        const std::optional<TConvertedTime> t = given ? given : ConvertSourceTime(value, timing);
+        const int64_t frames = t ? t->Frames + (position ? start : 0) : 0;
+        if (!t || frames > INT32_MAX) {
+            AddProblem(row, track,
+                       QString("the %1 \"%2\" is not a %3 time that can be placed: not read")
+                           .arg(QLatin1String(what), PrintableText(value), formatName));
+            return false;
+        }
+        const QString label = FramesToText(int32_t(frames), dropFrame, frameRate);
+        if (position && t->MayBeOneFrameLate)
+            late << QString("the %1 %2 (read as %3)").arg(QLatin1String(what), value, label);
+        value = label;
+        return true;
+    };
+    // One line for a clip or marker with a time that may mean the frame before.
+    auto reportLate = [&](const QString& track, int32_t row) {
+        if (!late.isEmpty())
+            AddProblem(row, track,
+                       QString("a frame begins inside the cut millisecond of %1: it may be one frame late")
+                           .arg(late.join(QStringLiteral(" and "))));
+        late.clear();
+    };
+    for (TTextTrackData& t : tracks)
+        KeepIf(t.Clips, [&](TTextClipData& c) {
+            const bool placed = convert(c.StartTC, true, "start", t.Name, c.Row) &&
+                                convert(c.EndTC, true, "end", t.Name, c.Row) &&
+                                convert(c.DurationTC, false, "duration", t.Name, c.Row);
+            reportLate(t.Name, c.Row);
+            return placed;
+        });
+    const QString markersTrack = QStringLiteral("MARKERS TRACK");
+    KeepIf(markers, [&](TTextMarkerData& m) {
+        // The time reference in samples places a marker exactly whatever the export's format.
+        std::optional<TConvertedTime> byReference;
+        if (m.Units == u"Samples")
+            if (const auto f = SamplesToFrames(m.Reference, timing.SampleRate, timing.FrameRate))
+                byReference = TConvertedTime{*f, false};
+        const bool placed = convert(m.Location, true, "location", markersTrack, m.Row, byReference);
+        reportLate(markersTrack, m.Row);
+        return placed;
+    });
+}
+
+void TOrnTEXT::ReadClipRow(TTextTrackData& track, int32_t row, const TClipColumns& columns, bool loadMuted) {
+    const QVarLengthArray<QStringView, 10> cols = Columns(lines[row]);
+    const QStringView channel = TrimControl(cols[columns.Channel < cols.size() ? columns.Channel : 0]);
+    if (cols.size() != columns.Tabs + 1) {
+        // Read by its header the row would put one column's value under another's title.
+        if (channel == u"1")
+            AddProblem(row, track.Name,
+                       QString("the row has %1 columns where the track's column titles have %2: not read")
+                           .arg(cols.size())
+                           .arg(columns.Tabs + 1));
+        return;
+    }
+    if (channel != u"1") return;
+    const auto column = [&](int c) {
+        return c >= 0 && c < cols.size() ? TrimControl(cols[c]) : QStringView();
+    };
     TTextClipData c;
-    c.Unmuted = tabs + 1 < 7 || TrimControl(cols[6]) == u"Unmuted";
+    c.Unmuted = columns.State < 0 || columns.State >= cols.size() || column(columns.State) == u"Unmuted";
     if (!c.Unmuted && !loadMuted) return;
-    c.Name = TrimControl(cols[2]).toString();
-    c.StartTC = DropSubframes(TrimControl(cols[3])).toString();
-    c.EndTC = DropSubframes(TrimControl(cols[4])).toString();
-    c.DurationTC = DropSubframes(TrimControl(cols[5])).toString();
+    c.Name = column(columns.Name).toString();
+    c.StartTC = column(columns.Start).toString();
+    c.EndTC = column(columns.End).toString();
+    c.DurationTC = column(columns.Duration).toString();
+    c.TimeStamp = column(columns.TimeStamp).toString();
+    c.Row = row;
     if (c.Name == u"(cross fade)")
         c.Kind = ckCrossFade;
     else if (c.Name == u"(fade in)")

@@ -2,6 +2,7 @@
 // Reader of the tab-separated session report that Pro Tools exports as text.
 
 #include "ImportInterface.h"
+#include "TimeFormats.h"
 
 #include <QList>
 #include <QStringList>
@@ -14,6 +15,8 @@ struct TTextClipData {
     QString DurationTC;
     QString FadeInTC;
     QString FadeOutTC;
+    QString TimeStamp;
+    int32_t Row = -1; // the row's index in the reader's line list while it loads (for problem lines)
     uint8_t Kind = ckClip;
 };
 
@@ -32,6 +35,11 @@ struct TTextMarkerData {
     QString Location;
     QString Name;
     QString Comments;
+    // TIME REFERENCE and UNITS of a session-info text, and the row's index in the reader's line list
+    // while it loads (initialised, so that the spreadsheet reader's braced records may leave them out).
+    QString Reference{};
+    QString Units{};
+    int32_t Row = -1;
 };
 
 // The answers of an importer that reads a session into the tables above: session fields,
@@ -57,6 +65,7 @@ class TTableImporter : public IImporter {
     QString GetClipStart(int32_t t, int32_t c) override { return Clip(t, c).StartTC; }
     QString GetClipEnd(int32_t t, int32_t c) override { return Clip(t, c).EndTC; }
     QString GetClipDuration(int32_t t, int32_t c) override { return Clip(t, c).DurationTC; }
+    QString GetClipTimeStamp(int32_t t, int32_t c) override { return Clip(t, c).TimeStamp; }
     QString GetClipSourceStart(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     QString GetClipSourceEnd(int32_t, int32_t) override { return QStringLiteral("00:00:00:00"); }
     bool GetClipUnmuted(int32_t t, int32_t c) override { return Clip(t, c).Unmuted; }
@@ -80,8 +89,18 @@ class TTableImporter : public IImporter {
     QList<TTextMarkerData> markers;
 };
 
+// Where a track's clip rows hold each column, from the titles of its column-header line.
+struct TClipColumns {
+    qsizetype Tabs = 0; // of the header line: a row with another count is not read
+    int Channel = 0, Name = 2, Start = 3, End = 4, Duration = 5, TimeStamp = -1, State = 6;
+};
+TClipColumns ClipColumns(QStringView headerLine);
+
 class TOrnTEXT : public TTableImporter {
   public:
+    // The session's Feet+Frames rate (23.976, 24 or 25), a session setting the export does not
+    // carry, for an export whose times are in Feet+Frames; 0: not known, the load host is asked.
+    void SetFeetFramesRate(double rate) { feetFramesRate = rate; }
     // Reads the report from memory instead of a file (the fuzzer and tests use this).
     uint8_t LoadFromBytes(const QByteArray& bytes, const QString& fileName);
 
@@ -90,6 +109,9 @@ class TOrnTEXT : public TTableImporter {
     bool Prepare(const QString&) override { return true; }
     uint8_t Load(const QString& fileName) override;
     QString LoadFailureReason() override { return failureReason; }
+    void SetLoadHost(TLoadHost* h) override { host = h; }
+    QList<TErrorLine> GetImportProblems() override { return problems; }
+    QString GetSourceTimeFormat() override { return sourceTimeFormat; }
 
   private:
     void CollectLines(const QList<QStringView>& raw, bool onlyADR);
@@ -97,13 +119,23 @@ class TOrnTEXT : public TTableImporter {
     QString RefusalReason(const QByteArray& bytes) const;
     void ReadMarkers();
     void ReadTracks(bool loadMuted);
-    void ReadClipRow(TTextTrackData& track, QStringView row, qsizetype headerTabs, bool loadMuted);
+    void ReadClipRow(TTextTrackData& track, int32_t row, const TClipColumns& columns, bool loadMuted);
     void FoldFades();
-    // The name of the export's time format when its times are not timecode; empty for timecode.
-    QString TimeFormat() const;
+    // The format of the export's times: that of the first time that is not timecode.
+    TTimeFormat TimeFormat() const;
+    // 1 when the times can be read in this format (Feet+Frames: with a rate given or asked for),
+    // 0 when the user declined to give the rate, 2 with failureReason set otherwise.
+    uint8_t CheckTimeFormat(TTimeFormat format);
+    void DropSubframes();
+    void ConvertTimes(const TSourceTiming& timing);
+    void AddProblem(int32_t row, const QString& trackName, const QString& text);
 
     QString fileName;
     QString failureReason;
+    TLoadHost* host = nullptr;
+    double feetFramesRate = 0;
+    QString sourceTimeFormat;
+    QList<TErrorLine> problems;
     QString text;             // the decoded file, while Load runs
     QList<QStringView> lines; // into text, or into joinedRows
     QStringList joinedRows;   // rows put back together from several lines

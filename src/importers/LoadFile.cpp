@@ -7,8 +7,12 @@
 
 #include <QFileInfo>
 
-std::unique_ptr<IImporter> CreateImporter(const QString& extension) {
-    if (extension == u".txt") return std::make_unique<TOrnTEXT>();
+std::unique_ptr<IImporter> CreateImporter(const QString& extension, const TLoadOptions& options) {
+    if (extension == u".txt") {
+        auto text = std::make_unique<TOrnTEXT>();
+        text->SetFeetFramesRate(options.FeetFramesRate);
+        return text;
+    }
     if (extension == u".ptx") return std::make_unique<TOrnPTX>();
     if (extension == u".xlsx" || extension == u".xls" || extension == u".csv" || extension == u".tsv")
         return std::make_unique<TOrnEXCEL>();
@@ -31,9 +35,9 @@ void CheckInputFile(const QString& path) {
 }
 
 uint8_t LoadFile(TPTSessionData& session, const QString& path, const QString& extension, TLoadHost* host,
-                 QString* failureReason) {
+                 QString* failureReason, const TLoadOptions& options) {
     CheckInputFile(path);
-    std::unique_ptr<IImporter> reader = CreateImporter(extension);
+    std::unique_ptr<IImporter> reader = CreateImporter(extension, options);
     if (!reader) return 3;
     const uint8_t result = session.LoadWith(*reader, path, host);
     if (result == 2 && failureReason) *failureReason = reader->LoadFailureReason();

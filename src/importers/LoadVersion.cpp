@@ -1,7 +1,6 @@
 #include "LoadVersion.h"
 
 #include "BkpRestoreJSON.h"
-#include "LoadFile.h"
 #include "OrnPrefs.h"
 
 #include <array>
@@ -26,7 +25,8 @@ class TReasonNamesKept {
 };
 } // namespace
 
-uint8_t LoadVersion(TPTSessionData& session, const QString& path, TLoadHost* host, QString* failureReason) {
+uint8_t LoadVersion(TPTSessionData& session, const QString& path, TLoadHost* host, QString* failureReason,
+                    const TLoadOptions& options) {
     const TPrefs& prefs = Prefs();
     for (int n = 1; n <= ReasonCount; ++n)
         session.SetReasonText(n, prefs.ADRReason(n).Value());
@@ -38,7 +38,7 @@ uint8_t LoadVersion(TPTSessionData& session, const QString& path, TLoadHost* hos
         result = RestoreJSONBackup(session, path);
         if (result != 1 && failureReason) *failureReason = QStringLiteral("the backup holds no session");
     } else {
-        result = LoadFile(session, path, ext, host, failureReason);
+        result = LoadFile(session, path, ext, host, failureReason, options);
     }
     if (result == 1) session.NumberAllCues();
     return result;

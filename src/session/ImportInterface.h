@@ -69,6 +69,10 @@ class IImporter {
     virtual void SetLoadHost(TLoadHost*) {}
     // Problems the reader met in the file (rows it could not read), for the problems list.
     virtual QList<TErrorLine> GetImportProblems() { return {}; }
+    // The time stamp column of a clip row (an export with user time stamps); empty for none.
+    virtual QString GetClipTimeStamp(int32_t /*track*/, int32_t /*clip*/) { return {}; }
+    // The format the reader converted the times from; empty when they were timecode.
+    virtual QString GetSourceTimeFormat() { return {}; }
 };
 
 struct TSheet;
@@ -89,4 +93,8 @@ class TLoadHost {
     // The spreadsheet reader's column mapping: the host shows the sheet with the proposed
     // mapping, lets the user change it and answers false when the user cancels.
     virtual bool MapColumns(const QString& /*fileName*/, const TSheet&, TColumnMapping&) { return true; }
+    // The session's Feet+Frames rate (23.976, 24 or 25) for an export whose times are in
+    // Feet+Frames, which does not carry it and was loaded without it. The window asks the user.
+    enum class TAnswer { NotAsked, Cancelled, Given };
+    virtual TAnswer AskFeetFramesRate(const QString& /*fileName*/, double& /*rate*/) { return TAnswer::NotAsked; }
 };

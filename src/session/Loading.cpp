@@ -56,6 +56,7 @@ void TPTSessionData::LoadTracks(TLoadHost* host) {
     Info.DropFrame = r.GetDropFrame();
     Info.ReportedTrackCount = r.GetReportedTrackCount();
     Info.TrackStateUnknown = r.GetTrackStateUnknown();
+    Info.SourceTimeFormat = r.GetSourceTimeFormat();
 
     if (prefs.LoadMarkers.Value()) {
         Info.MarkerCount = r.GetMarkerCount();
@@ -132,6 +133,7 @@ void TPTSessionData::LoadClip(int32_t i, int32_t j, TTrackData& track) {
     c.DurationTC = r.GetClipDuration(i, j);
     c.SourceStartTC = r.GetClipSourceStart(i, j);
     c.SourceEndTC = r.GetClipSourceEnd(i, j);
+    c.TimeStamp = r.GetClipTimeStamp(i, j);
     c.TrackName = track.Name;
     c.Actor = track.Actor;
     c.Character = track.Character;

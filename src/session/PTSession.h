@@ -58,6 +58,9 @@ struct TClipData {
     TClipTime FadeOutTC;
     TClipTime SourceStartTC;
     TClipTime SourceEndTC;
+    // The TIMESTAMP column of an export with user time stamps, as written (absolute, in the
+    // export's time format); empty for none.
+    QString TimeStamp;
     int16_t Channel = 0;
     int16_t Priority = 0;
     int16_t ETA = 0;
@@ -224,6 +227,9 @@ struct TSessionData {
     int32_t CharacterClashCount = 0;
     // The earlier version whose cue numbers this session keeps (its file); empty: numbered in sequence.
     QString NumbersKeptFrom;
+    // The time format the reader converted the session's times from ("Samples", "Min:Secs",
+    // "Feet+Frames at 24 fps"); empty when they were timecode.
+    QString SourceTimeFormat;
 };
 
 struct TMarkerData {

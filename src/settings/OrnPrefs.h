@@ -206,6 +206,9 @@ class TPrefs {
     TBoolPref ExportIndividualExcelADR{this, "Export Individual ADR Excel Files", true};
     // Open from Pro Tools: only the tracks selected there instead of all.
     TBoolPref ProToolsSelectedTracksOnly{this, "Pro Tools Selected Tracks Only", false};
+    // The last Feet+Frames rate given for a session-info text in Feet+Frames: "23.976", "24" or
+    // "25"; empty (or anything else): none.
+    TStringPref FeetFramesRate{this, "Feet+Frames Rate"};
 
   private:
     friend class TPrefItem;

@@ -12,6 +12,7 @@
 #include "FormControl.h"
 #include "FormErrors.h"
 #include "FormExportProgress.h"
+#include "FormFeetFramesRate.h"
 #include "FormImportExcel.h"
 #include "FormPreferences.h"
 #include "FormScenes.h"
@@ -23,6 +24,7 @@
 #include "ProToolsLive.h"
 #include "Recovery.h"
 #include "Style.h"
+#include "TimeFormats.h"
 #include "TrackGrid.h"
 #include "VersionCheck.h"
 #include "Widgets.h"
@@ -83,6 +85,12 @@ class TGuiLoadHost : public TLoadHost {
     }
     bool MapColumns(const QString& fileName, const TSheet& sheet, TColumnMapping& mapping) override {
         return !columnsForm || columnsForm->Execute(fileName, sheet, mapping);
+    }
+    TAnswer AskFeetFramesRate(const QString& fileName, double& rate) override {
+        const std::optional<double> given = ::AskFeetFramesRate(form ? form.data() : owner, fileName);
+        if (!given) return TAnswer::Cancelled;
+        rate = *given;
+        return TAnswer::Given;
     }
 
   private:
@@ -488,6 +496,7 @@ void TMainForm::CreateControls() {
     processedtrackcountlabel = value("processedtrackcountlabel", "Processed Track Count");
     tclabel = value("tclabel", "Start TC");
     tcformatlabel = value("tcformatlabel", "TC format");
+    timeslabel = value("timeslabel", "Times");
     sessiontrackcountlabel = value("sessiontrackcountlabel", "Session Track Count");
     markerslabel = value("markerslabel", "Markers");
     sceneslabel = value("sceneslabel", "Scenes");
@@ -521,7 +530,7 @@ void TMainForm::CreateControls() {
     info->setHorizontalSpacing(8);
     info->setVerticalSpacing(3);
     const auto row = [&](int r, int c, const QString& text, QWidget* w, int span = 1) {
-        info->addWidget(Caption(text, w, this), r, c, Qt::AlignRight);
+        info->addWidget(w == timeslabel ? timescaption : Caption(text, w, this), r, c, Qt::AlignRight);
         info->addWidget(w, r, c + 1, 1, span);
     };
     row(0, 0, "Filename:", filenamelabel, 5);
@@ -530,6 +539,9 @@ void TMainForm::CreateControls() {
     row(3, 0, "Start TC:", tclabel);
     row(4, 0, "TC format:", tcformatlabel);
     row(5, 0, "Markers:", markerslabel);
+    // Shown only for a session whose times were converted from another format.
+    timescaption = Caption("Times:", timeslabel, this);
+    row(6, 0, "Times:", timeslabel, 3);
     row(1, 2, "Scenes:", sceneslabel);
     row(2, 2, "ADR Track Count:", adrtrackcountlabel);
     row(3, 2, "ADR Tag Name clashes:", tagclashlabel);
@@ -755,7 +767,14 @@ void TMainForm::RefreshIncludeColumn() {
     gridModel->RefreshColumn(ColInclude);
 }
 
+void TMainForm::ShowTimes(const QString& text) {
+    timeslabel->setText(text);
+    timeslabel->setVisible(!text.isEmpty());
+    timescaption->setVisible(!text.isEmpty());
+}
+
 void TMainForm::ClearInfoPanel() {
+    ShowTimes(QString());
     for (QLabel* l : {filenamelabel, processedtrackcountlabel, tclabel, tcformatlabel, sessiontrackcountlabel,
                       markerslabel, sceneslabel, adrtrackcountlabel, tagclashlabel, tracknameclashlabel})
         l->clear();
@@ -789,6 +808,7 @@ void TMainForm::RefreshSessionView() {
     processedtrackcountlabel->setText(QString::number(session.TrackCount()));
     tclabel->setText(i.StartTC);
     tcformatlabel->setText(i.TCFormat);
+    ShowTimes(ConvertedTimesText(i.SourceTimeFormat));
     titleedit->setText(i.Title);
     directoredit->setText(i.Director);
     supervisoredit->setText(i.Supervisor);

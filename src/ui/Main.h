@@ -164,6 +164,8 @@ class TMainForm : public QWidget, public ICuesHost {
     void RefreshIncludeColumn();
     void EmitSelectedTrack();
     void ClearInfoPanel();
+    // The "Times:" row: the text, or hidden when it is empty.
+    void ShowTimes(const QString& text);
     // A command of the whole application: its shortcut works in whichever window is active (unless a
     // modal window blocks this one), so no other window may own an action on the same keys.
     QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key, const QString& hint,
@@ -203,7 +205,8 @@ class TMainForm : public QWidget, public ICuesHost {
         *ClipsCuesButton, *ScenesButton, *PTControlButton, *VersionButton, *StoreSupervisor;
     QLabel *filenamelabel, *processedtrackcountlabel, *tclabel, *tcformatlabel, *sessiontrackcountlabel,
         *markerslabel, *sceneslabel, *adrtrackcountlabel, *tagclashlabel, *tracknameclashlabel, *editedlabel,
-        *statuslabel, *etatotallabel, *clipcountlabel, *addcountlabel, *tbwcountlabel, *flagcountlabel;
+        *statuslabel, *etatotallabel, *clipcountlabel, *addcountlabel, *tbwcountlabel, *flagcountlabel,
+        *timeslabel, *timescaption;
     QLineEdit *titleedit, *directoredit, *supervisoredit, *episodeedit, *reeledit, *cutedit, *versionedit,
         *notesedit;
     QComboBox* timepercuecombobox;

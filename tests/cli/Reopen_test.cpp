@@ -16,8 +16,8 @@
 namespace {
 const QString Data = QStringLiteral(LOOPLINE_TEST_DATA);
 
-// A session of the table; `readable` false: the reader refuses it (times that are not timecode),
-// so there is nothing to export.
+// A session of the table; `readable` false: the reader refuses it (times that cannot be converted
+// exactly), so there is nothing to export.
 struct TReopenCase {
     TReopenCase(const QString& path, bool readable = true, const QString& keepNumbersFrom = {})
         : path(path), readable(readable), keepNumbersFrom(keepNumbersFrom) {}
@@ -57,8 +57,9 @@ QList<TReopenCase> Cases(const QString& scratch) {
     // Every real session of the test data.
     const QString real = Data + "/third_party/";
     for (const QString& f : QDir(real + "sessioninfo").entryList({"*.txt"}, QDir::Files, QDir::Name))
-        cases << TReopenCase{real + "sessioninfo/" + f,
-                             !f.contains(QRegularExpression("TimeFormats_(?!Timecode)"))};
+        cases << TReopenCase{
+            real + "sessioninfo/" + f,
+            !f.contains(QRegularExpression("TimeFormats_(BarsBeats|MinSecs_PT|FeetFrames_PT)"))};
     for (const QString& f : QDir(real + "ptx").entryList({"*.ptx"}, QDir::Files, QDir::Name))
         cases << TReopenCase{real + "ptx/" + f};
     return cases;
@@ -130,11 +131,14 @@ class TReopenTest : public ::testing::Test {
     }
     void TearDown() override { qunsetenv("SOURCE_DATE_EPOCH"); }
 
-    // Every writer on, the track EDLs too; restoring writes the reason names into this store.
+    // Every writer on, the track EDLs too; restoring writes the reason names into this store. The
+    // real session exported in Feet+Frames has a Feet+Frames rate of 24.
     TCliRun Cli(QStringList args) const {
         return RunCli(args << "--quiet"
                            << "--pref"
-                           << "Export track EDL file=1",
+                           << "Export track EDL file=1"
+                           << "--feet-frames-rate"
+                           << "24",
                       tmp.filePath("prefs.ini"));
     }
 
@@ -205,7 +209,8 @@ TEST_F(TReopenTest, TheExportOfAReopenedBackupEqualsTheExportOfTheSession) {
     }
     std::cout << "reopen: " << compared << " files compared, " << equal << " equal; " << refused
               << " sessions refused by the reader\n";
-    EXPECT_EQ(refused, 8);
+    // Bars|Beats (both), Min:Secs without milliseconds and Feet+Frames without subframes.
+    EXPECT_EQ(refused, 4);
 }
 
 } // namespace

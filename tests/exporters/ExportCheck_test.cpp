@@ -316,16 +316,59 @@ TEST_F(TCheckTest, RunsOnTheFilteredSelectedLists) {
     ASSERT_EQ(Track(session, "JOHN").Clips[1].Priority, 0);
     TExportFilter filter;
     filter.MinPriority = 1;
-    QList<TCheckFinding> findings = CheckSession(session, filter);
+    // What the minimum leaves out is told first, about the session.
+    const auto leftOut = [&] {
+        QList<TCheckFinding> findings = CheckSession(session, filter);
+        EXPECT_FALSE(findings.isEmpty());
+        if (findings.isEmpty()) return findings;
+        EXPECT_EQ(findings[0].Code, "left-out-by-priority");
+        EXPECT_EQ(findings[0].Track, -1);
+        EXPECT_EQ(findings[0].Text,
+                  QString("The priority filter (priority 1 and above) leaves %1 cue(s) out of the "
+                          "export.")
+                      .arg(CuesLeftOutByPriority(session, filter)));
+        findings.removeFirst();
+        return findings;
+    };
+    QList<TCheckFinding> findings = leftOut();
     EXPECT_TRUE(findings.isEmpty()) << findings.value(0).Text.toStdString();
 
     Track(session, "JOHN").Clips[1].Priority = 5;
-    findings = CheckSession(session, filter);
+    findings = leftOut();
     ASSERT_EQ(findings.size(), 1);
     EXPECT_EQ(findings[0].Code, "duplicate-cue-number");
 
     session.SetIncluded(0, false); // JOHN
-    EXPECT_TRUE(CheckSession(session, filter).isEmpty());
+    EXPECT_TRUE(leftOut().isEmpty());
+}
+
+TEST_F(TCheckTest, AllPrioritiesKeepsNegativePrioritiesAndAMinimumCountsWhatItLeavesOut) {
+    FillFixture(session);
+    TTrackData& john = Track(session, "JOHN");
+    john.Clips[0].Priority = -1;
+    john.Clips[1].Priority = -2;
+    john.Clips[2].Priority = 3;
+    const qsizetype johnCues = john.Clips.size();
+    TExportFilter all;
+    PrepareExportLists(session, all);
+    EXPECT_EQ(CuesLeftOutByPriority(session, all), 0);
+    for (const TExportTrack& e : session.ExportTracks)
+        if (e.Character == "JOHN") EXPECT_EQ(e.Clips.size(), johnCues);
+    TExportFilter one;
+    one.MinPriority = 1;
+    PrepareExportLists(session, one);
+    int32_t kept = 0, below = 0;
+    for (const TTrackData& t : session.Tracks)
+        if (t.Included)
+            for (const TClipData& c : t.Clips)
+                (c.Priority >= 1 ? kept : below) += !c.IsMarker;
+    ASSERT_GE(below, 2);
+    EXPECT_EQ(CuesLeftOutByPriority(session, one), below);
+    int32_t listed = 0;
+    for (const TExportTrack& e : session.ExportTracks)
+        for (const TClipData& c : e.Clips)
+            listed += !c.IsMarker;
+    EXPECT_EQ(listed, kept);
 }
 
 TEST_F(TCheckTest, TheCheckBuildsTheCharacterListAsTheExportDoes) {

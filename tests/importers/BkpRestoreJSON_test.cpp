@@ -66,6 +66,7 @@ TClipData EveryMemberClip() {
     c.Sup = true;
     c.AP = true;
     c.KeptCue = "5 A";
+    c.TimeStamp = "01:00:10:00.50";
     return c;
 }
 
@@ -105,6 +106,7 @@ void FillSession(TPTSessionData& s) {
     i.Timebase = 30;
     i.DropFrame = true;
     i.NumbersKeptFrom = "/sessions/Night Run v1.ptx";
+    i.SourceTimeFormat = "Feet+Frames at 24 fps";
     s.Markers = {TMarkerData{1, "01:00:00:00", "Top", ""},
                  TMarkerData{2, "01:01:00:00", "Mid", "note \"2\""}};
     s.Scenes = {TSceneData{"12", "Harbour, dawn", "01:00:00:00", "01:05:00:00"}};
@@ -216,7 +218,8 @@ const char* const ExpectedText = R"({
     "Producer": "Åsa Holm",
     "Track State Unknown": true,
     "Loaded": true,
-    "Numbers Kept From": "/sessions/Night Run v1.ptx"
+    "Numbers Kept From": "/sessions/Night Run v1.ptx",
+    "Source Time Format": "Feet+Frames at 24 fps"
   },
   "Scenes": [
     {
@@ -282,7 +285,8 @@ const char* const ExpectedText = R"({
           "Format Error": true,
           "SUP": true,
           "AP": true,
-          "Kept Cue": "5 A"
+          "Kept Cue": "5 A",
+          "Time Stamp": "01:00:10:00.50"
         },
         {
           "Name": "plain",
@@ -524,6 +528,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
     EXPECT_EQ(b.Producer, a.Producer);
     EXPECT_EQ(b.TrackStateUnknown, a.TrackStateUnknown);
     EXPECT_EQ(b.NumbersKeptFrom, a.NumbersKeptFrom);
+    EXPECT_EQ(b.SourceTimeFormat, a.SourceTimeFormat);
     EXPECT_EQ(restored.Changes, s.Changes);
     // Counted again as a load counts them.
     EXPECT_EQ(b.MarkerCount, 2);
@@ -604,6 +609,7 @@ TEST_F(BackupTest, RestoreGivesBackEveryMemberAndThenStaysByteIdentical) {
             EXPECT_EQ(q.Sup, p.Sup);
             EXPECT_EQ(q.AP, p.AP);
             EXPECT_EQ(q.KeptCue, p.KeptCue);
+            EXPECT_EQ(q.TimeStamp, p.TimeStamp);
         }
     }
     // Empty entries after the first are not written, so they do not come back.

@@ -535,15 +535,37 @@ TEST(PtxMarkers, WithAndWithoutLocationAndInBarsAndBeats) {
                  {65535, "High", 2, 0}};
     TOrnPTX r;
     ASSERT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 1) << S(r.FailureReason());
+    // By location, then number.
     ASSERT_EQ(r.GetMarkerCount(), 4);
-    EXPECT_EQ(r.GetMarkerNumber(0), 3);
-    EXPECT_EQ(r.GetMarkerName(0), "Scene 1");
-    EXPECT_EQ(r.GetMarkerTimecode(0), "01:01:00:00");
-    EXPECT_EQ(r.GetMarkerName(1), "Wide view - VIEW");
-    EXPECT_EQ(r.GetMarkerTimecode(1), "01:00:00:00");
+    EXPECT_EQ(r.GetMarkerName(0), "Wide view - VIEW");
+    EXPECT_EQ(r.GetMarkerTimecode(0), "01:00:00:00");
+    EXPECT_EQ(r.GetMarkerName(1), "High");
+    EXPECT_EQ(r.GetMarkerNumber(1), -1); // the interface's 16-bit signed number
     EXPECT_EQ(r.GetMarkerName(2), "Bar 3");
     EXPECT_EQ(r.GetMarkerTimecode(2), "01:00:02:00"); // two beats at 60 bpm
-    EXPECT_EQ(r.GetMarkerNumber(3), -1);              // the interface's 16-bit signed number
+    EXPECT_EQ(r.GetMarkerNumber(3), 3);
+    EXPECT_EQ(r.GetMarkerName(3), "Scene 1");
+    EXPECT_EQ(r.GetMarkerTimecode(3), "01:01:00:00");
+}
+
+// Markers made out of time order come in the order of the session's text export: by location,
+// then by number.
+TEST(PtxMarkers, ListedByLocationThenNumber) {
+    TSession s;
+    s.RateCode = 2;
+    s.StartFrame = 90000;
+    s.Markers = {{1, "Last", 2, 48000ull * 90},
+                 {2, "First", 2, 48000ull * 10},
+                 {7, "Together B", 2, 48000ull * 30},
+                 {3, "Together A", 2, 48000ull * 30}};
+    TOrnPTX r;
+    ASSERT_EQ(r.LoadFromBytes(s.File(), SyntheticName), 1) << S(r.FailureReason());
+    QStringList order;
+    for (int32_t m = 0; m < r.GetMarkerCount(); ++m)
+        order
+            << QString("%1 %2 %3").arg(r.GetMarkerNumber(m)).arg(r.GetMarkerName(m), r.GetMarkerTimecode(m));
+    EXPECT_EQ(order, QStringList({"2 First 01:00:10:00", "3 Together A 01:00:30:00",
+                                  "7 Together B 01:00:30:00", "1 Last 01:01:30:00"}));
 }
 
 TEST(PtxTempo, TempoChangesApplyFromTheirPosition) {

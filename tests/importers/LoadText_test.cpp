@@ -2,6 +2,7 @@
 #include "LoadFile.h"
 #include "LooplineError.h"
 #include "SessionTextFixture.h"
+#include "Timecode.h"
 #include "common/TestSupport.h"
 
 #include <QDir>
@@ -484,6 +485,7 @@ TEST_F(LoadText, TruncatedRowNeitherSwallowsTheNextRowNorTheNextTrack) {
     ASSERT_EQ(Load(text), 1);
     EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("next"));
     EXPECT_THAT(ClipNames(Track("Ann [A]")), ElementsAre("hers"));
+    EXPECT_EQ(session.Problems.size(), 2); // the two short rows
 }
 
 TEST_F(LoadText, TrackCommentWithLineBreaksKeepsItsClipsAndTheNextTrack) {
@@ -553,22 +555,284 @@ TEST_F(LoadText, ByteOrderMarkMeansUtf8) {
     EXPECT_EQ(session.Tracks[0].Name, u"Café"_s);
 }
 
-TEST_F(LoadText, TimesThatAreNotTimecodeAreRefusedNamingTheFormat) {
+// Clip starts, ends and durations per track, then the marker locations: what a time format changes.
+QStringList Times(const TPTSessionData& s) {
+    QStringList out;
+    for (const TTrackData& t : s.Tracks)
+        for (const TClipData& c : t.Clips)
+            out << QString("%1: %2 %3 %4 %5").arg(t.Name, c.Name, c.StartTC, c.EndTC, c.DurationTC);
+    for (const TMarkerData& m : s.Markers)
+        out << QString("marker %1 %2 %3").arg(m.Number).arg(m.Name, m.Location);
+    return out;
+}
+
+QString TimeFormatsFile(const char* format) {
+    return RealDir + "SessionText_TimeFormats_" + format + "_PT2022.9.txt";
+}
+
+// One session exported by Pro Tools in every time format (its Feet+Frames rate is 24): the formats
+// that convert exactly give the times of its Timecode export, the others are refused.
+TEST_F(LoadText, EveryTimeFormatOfARealSessionConvertsExactlyOrIsRefusedWithTheReason) {
+    TPTSessionData timecode;
+    ASSERT_EQ(LoadFile(timecode, TimeFormatsFile("Timecode"), ".txt"), 1);
+    const QStringList expected = Times(timecode);
+    ASSERT_EQ(expected.size(), 6); // two clips and the markers track's two, two markers
+    EXPECT_TRUE(timecode.Info.SourceTimeFormat.isEmpty());
     const struct {
         const char* file;
-        const char* format;
-    } cases[] = {{"BarsBeats", "Bars|Beats"},   {"BarsBeats_ShowSubframes", "Bars|Beats"},
-                 {"FeetFrames", "Feet+Frames"}, {"FeetFrames_ShowSubframes", "Feet+Frames"},
-                 {"MinSecs", "Min:Secs"},       {"MinSecs_ShowSubframes", "Min:Secs"},
-                 {"Samples", "Samples"},        {"Samples_ShowSubframes", "Samples"}};
+        const char* converted; // the source format the session names, or
+        const char* refused;   // the reason's format
+    } cases[] = {{"Samples", "Samples", nullptr},
+                 {"Samples_ShowSubframes", "Samples", nullptr},
+                 {"MinSecs_ShowSubframes", "Min:Secs", nullptr},
+                 {"FeetFrames_ShowSubframes", "Feet+Frames at 24 fps", nullptr},
+                 {"MinSecs", nullptr, "Min:Secs without milliseconds"},
+                 {"FeetFrames", nullptr, "Feet+Frames without subframes"},
+                 {"BarsBeats", nullptr, "Bars|Beats"},
+                 {"BarsBeats_ShowSubframes", nullptr, "Bars|Beats"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPTSessionData s;
         QString reason;
-        const QString path = RealDir + "SessionText_TimeFormats_" + c.file + "_PT2022.9.txt";
-        EXPECT_EQ(LoadFile(session, path, ".txt", nullptr, &reason), 2) << c.file;
-        EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr(std::string("in ") + c.format + ";"))
-            << c.file;
-        EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr("with the time format Timecode")) << c.file;
+        const uint8_t result =
+            LoadFile(s, TimeFormatsFile(c.file), ".txt", nullptr, &reason, TLoadOptions{24});
+        if (c.converted) {
+            ASSERT_EQ(result, 1) << reason.toStdString();
+            EXPECT_EQ(Times(s), expected);
+            EXPECT_EQ(s.Info.SourceTimeFormat, c.converted);
+            EXPECT_EQ(s.Info.StartTC, "23:57:00:00");
+            EXPECT_TRUE(s.Problems.isEmpty());
+        } else {
+            EXPECT_EQ(result, 2);
+            EXPECT_THAT(reason.toStdString(), ::testing::HasSubstr(std::string("in ") + c.refused));
+            EXPECT_THAT(reason.toStdString(),
+                        ::testing::HasSubstr(
+                            "export the session info again with the time format Timecode or Samples"));
+        }
     }
+}
+
+// Answers the Feet+Frames question as told, counting the questions.
+class TRateHost : public TLoadHost {
+  public:
+    TRateHost(TAnswer answer, double rate) : answer(answer), rate(rate) {}
+    void ShowProgress(const QStringList&) override {}
+    void CloseProgress() override {}
+    TAnswer AskFeetFramesRate(const QString& fileName, double& r) override {
+        asked.append(fileName);
+        r = rate;
+        return answer;
+    }
+    TAnswer answer;
+    double rate;
+    QStringList asked;
+};
+
+TEST_F(LoadText, FeetFramesNeedTheRateGivenOrAsked) {
+    ASSERT_EQ(Load(SessionText({{"Bob [B]", {ClipRow("Hi", "10:00:00:00", "10:00:01:00")}}}), "good.txt"), 1);
+    const QString path = TimeFormatsFile("FeetFrames_ShowSubframes");
+    // Without a rate, and a host that cannot ask: refused naming what is missing; the open session stays.
+    QString reason;
+    EXPECT_EQ(LoadFile(session, path, ".txt", nullptr, &reason), 2);
+    EXPECT_THAT(reason.toStdString(),
+                ::testing::HasSubstr("the session's Feet+Frames rate (23.976, 24 or 25)"));
+    TRateHost cannot(TLoadHost::TAnswer::NotAsked, 0);
+    EXPECT_EQ(LoadFile(session, path, ".txt", &cannot, &reason), 2);
+    TRateHost cancels(TLoadHost::TAnswer::Cancelled, 0);
+    EXPECT_EQ(LoadFile(session, path, ".txt", &cancels), 0);
+    EXPECT_EQ(cancels.asked, QStringList{path});
+    EXPECT_TRUE(session.Info.Path.endsWith("good.txt"));
+    // A rate given to the load is not asked for; one the host gives is used.
+    TRateHost gives(TLoadHost::TAnswer::Given, 23.976);
+    ASSERT_EQ(LoadFile(session, path, ".txt", &gives, nullptr, TLoadOptions{24}), 1);
+    EXPECT_TRUE(gives.asked.isEmpty());
+    EXPECT_EQ(session.Info.SourceTimeFormat, "Feet+Frames at 24 fps");
+    ASSERT_EQ(LoadFile(session, path, ".txt", &gives), 1);
+    EXPECT_EQ(gives.asked.size(), 1);
+    EXPECT_EQ(session.Info.SourceTimeFormat, "Feet+Frames at 23.976 fps");
+    // At a Feet+Frames rate of 23.976 the end 57+09.60 is frame 921.6 of the session, not 920.7.
+    EXPECT_EQ(session.Tracks.last().Clips[0].EndTC, "23:57:21:17");
+    EXPECT_EQ(session.Tracks[1].Clips[0].EndTC, "23:57:38:09");
+}
+
+// A 29.97 drop-frame session in Samples and in Min:Secs with milliseconds, written from timecode
+// labels as Pro Tools writes them: a clip on a frame sits on the sample nearest to it, Min:Secs cut
+// that sample's time to the millisecond.
+struct TDropFrameExport {
+    QByteArray timecode, samples, minSecs;
+};
+
+TDropFrameExport DropFrameExports(const QList<QStringList>& clips, const QStringList& markers) {
+    const QString start = "09:59:50:00";
+    const double rate = 29.97;
+    auto samples = [&](const QString& label) {
+        const int64_t k = TextToFrames(label, true, rate) - TextToFrames(start, true, rate);
+        return (2 * k * 48000 * 1001 + 30000) / 60000; // nearest sample of k x 1601.6
+    };
+    auto minSecs = [&](const QString& label) {
+        const int64_t ms = samples(label) * 1000 / 48000;
+        return QString("%1:%2.%3")
+            .arg(ms / 60000)
+            .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+            .arg(ms % 1000, 3, 10, QChar(u'0'));
+    };
+    TDropFrameExport out;
+    for (int format = 0; format < 3; ++format) {
+        auto time = [&](const QString& label) {
+            return format == 0 ? label : format == 1 ? QString::number(samples(label)) : minSecs(label);
+        };
+        QStringList rows, marks;
+        for (const QStringList& c : clips)
+            rows << ClipRow(c[0], time(c[1]), time(c[2]), format == 0 ? "00:00:01:00" : time(start));
+        for (int m = 0; m < markers.size(); ++m)
+            marks << QString("%1\t%2\tMark %1").arg(m + 1).arg(time(markers[m]));
+        QByteArray text = SessionText({{"Bob [B]", rows}}, marks, "29.97 Drop Frame");
+        // The fixture's marker rows say Samples with a reference of 0: these are in the LOCATION.
+        text.replace("\t0                 \tSamples  \t", "\t                  \t         \t");
+        (format == 0 ? out.timecode : format == 1 ? out.samples : out.minSecs) = text;
+    }
+    return out;
+}
+
+TEST_F(LoadText, DropFrameSamplesAndMinSecsConvertBackToTheTimecodeLabels) {
+    const TDropFrameExport e = DropFrameExports(
+        {{"on the start", "09:59:50:00", "09:59:51:15"},
+         {"one frame in", "09:59:50:01", "09:59:52:00"},  // frame 1: inside its cut millisecond
+         {"over the drop", "09:59:59:29", "10:01:00:02"}, // 10:01:00;00 and ;01 do not exist
+         {"ten minutes", "10:09:59:29", "10:10:00:00"},   // the minute that keeps its labels
+         {"hour on", "10:59:00:02", "11:00:00:00"},
+         {"late", "11:20:00:04", "11:21:00:02"}},
+        {"10:00:00:00", "10:01:00:02", "10:10:00:00"});
+    ASSERT_EQ(Load(e.timecode, "timecode.txt"), 1);
+    const QStringList labels = Times(session);
+    for (const auto& [text, format] : {std::pair{e.samples, "Samples"}, std::pair{e.minSecs, "Min:Secs"}}) {
+        SCOPED_TRACE(format);
+        TPTSessionData s;
+        ASSERT_EQ(LoadFile(s, WriteFile(prefs.Dir(), QString("%1.txt").arg(format), text), ".txt"), 1);
+        const QStringList converted = Times(s);
+        ASSERT_EQ(converted.size(), labels.size());
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (!labels[i].contains(": ")) EXPECT_EQ(converted[i], labels[i]); // markers
+        // Clips: start and end as labelled (the durations are the session start's, zero).
+        for (qsizetype i = 0; i < labels.size(); ++i)
+            if (labels[i].contains(": "))
+                EXPECT_EQ(converted[i].section(' ', 0, -2), labels[i].section(' ', 0, -2));
+        EXPECT_EQ(s.Info.SourceTimeFormat, format);
+        if (QString(format) == "Samples") {
+            EXPECT_TRUE(s.Problems.isEmpty());
+        } else {
+            // A clip on a frame nearly always has that frame's first sample inside the millisecond
+            // its time is cut to; the text cannot tell it from the frame before, so each says so.
+            // Frame 1 is 1602 samples in, 0:00.033375 cut to 0:00.033.
+            ASSERT_FALSE(s.Problems.isEmpty());
+            for (const TErrorLine& p : s.Problems)
+                EXPECT_TRUE(p.ErrorText.endsWith(": it may be one frame late")) << p.ErrorText.toStdString();
+            const auto oneFrameIn =
+                std::find_if(s.Problems.begin(), s.Problems.end(),
+                             [](const TErrorLine& p) { return p.LineText.contains("one frame in"); });
+            ASSERT_NE(oneFrameIn, s.Problems.end());
+            EXPECT_EQ(oneFrameIn->TrackName, "Bob [B]");
+            EXPECT_EQ(oneFrameIn->LineNumber, 23);
+            EXPECT_EQ(
+                oneFrameIn->ErrorText,
+                "a frame begins inside the cut millisecond of the start 0:00.033 (read as 09:59:50:01): it "
+                "may be one frame late");
+        }
+    }
+}
+
+TEST_F(LoadText, ATimeNotOfTheExportsFormatLeavesItsClipOutWithAProblemLine) {
+    const QByteArray text = SessionText(
+        {{"Bob [B]",
+          {ClipRow("kept", "480000", "528000", "48000"), ClipRow("garbled", "480000", "52x000", "48000"),
+           ClipRow("after", "576000", "624000", "48000")}}},
+        {}, "25 Frame");
+    ASSERT_EQ(Load(text), 1);
+    EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("kept", "after"));
+    EXPECT_EQ(Track("Bob [B]").Clips[0].StartTC, "10:00:00:00");
+    EXPECT_EQ(Track("Bob [B]").Clips[0].DurationTC, "00:00:01:00");
+    ASSERT_EQ(session.Problems.size(), 1);
+    EXPECT_EQ(session.Problems[0].ErrorText,
+              "the end \"52x000\" is not a Samples time that can be placed: not read");
+}
+
+// The TIMESTAMP column of an export with user time stamps, added to a real export's clip rows as
+// Pro Tools writes it: between DURATION and STATE, absolute, in the export's time format.
+QByteArray WithTimeStamps(const QByteArray& text) {
+    QList<QByteArray> lines = text.split('\n');
+    bool rows = false;
+    for (QByteArray& l : lines) {
+        if (l.startsWith("CHANNEL \tEVENT")) {
+            l.replace("\tSTATE", "\tTIMESTAMP         \tSTATE");
+            rows = true;
+        } else if (rows && !l.trimmed().isEmpty()) {
+            QList<QByteArray> cols = l.split('\t');
+            cols.insert(cols.size() - 1, "    " + cols[3].trimmed() + "    ");
+            l = cols.join('\t');
+        } else {
+            rows = false;
+        }
+    }
+    return lines.join('\n');
+}
+
+TEST_F(LoadText, UserTimeStampsAreReadAndLeaveEveryOtherColumnInItsPlace) {
+    for (const QString& file :
+         {TimeFormatsFile("Timecode"), TimeFormatsFile("Timecode_ShowSubframes"),
+          TimeFormatsFile("FeetFrames_ShowSubframes"),
+          RealDir + "SessionText_OneOfEverything_23-976fps_DefaultExportOptions_PT2020.3.txt"}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray plain = ReadFileBytes(file);
+        const QByteArray stamped = WithTimeStamps(plain);
+        ASSERT_NE(stamped, plain);
+        for (const bool loadMuted : {true, false}) {
+            prefs->LoadMutedClips.SetValue(loadMuted);
+            TPTSessionData without, with;
+            ASSERT_EQ(LoadFile(without, WriteFile(prefs.Dir(), "plain.txt", plain), ".txt", nullptr, nullptr,
+                               TLoadOptions{24}),
+                      1);
+            ASSERT_EQ(LoadFile(with, WriteFile(prefs.Dir(), "stamped.txt", stamped), ".txt", nullptr, nullptr,
+                               TLoadOptions{24}),
+                      1);
+            EXPECT_EQ(Times(with), Times(without));
+            ASSERT_EQ(with.Tracks.size(), without.Tracks.size());
+            int clips = 0;
+            for (qsizetype t = 0; t < with.Tracks.size(); ++t) {
+                const TTrackData& a = with.Tracks[t];
+                ASSERT_EQ(a.Clips.size(), without.Tracks[t].Clips.size());
+                for (qsizetype c = 0; c < a.Clips.size(); ++c) {
+                    EXPECT_EQ(a.Clips[c].Unmuted, without.Tracks[t].Clips[c].Unmuted);
+                    if (!a.IsMarkerTrack) EXPECT_FALSE(a.Clips[c].TimeStamp.isEmpty());
+                    EXPECT_TRUE(without.Tracks[t].Clips[c].TimeStamp.isEmpty());
+                    clips += !a.IsMarkerTrack;
+                }
+            }
+            EXPECT_GT(clips, 0);
+            EXPECT_TRUE(with.Problems.isEmpty());
+        }
+    }
+    // As written, the export's own format: subframes and all.
+    ASSERT_EQ(Load(WithTimeStamps(ReadFileBytes(TimeFormatsFile("Timecode_ShowSubframes")))), 1);
+    EXPECT_EQ(session.Tracks.last().Clips[0].TimeStamp, "23:57:08:08.50");
+}
+
+TEST_F(LoadText, ColumnsAreFoundByTheirTitles) {
+    const TClipColumns standard = ClipColumns(ClipHeader());
+    EXPECT_EQ(standard.Tabs, 6);
+    EXPECT_EQ(standard.State, 6);
+    EXPECT_EQ(standard.TimeStamp, -1);
+    const TClipColumns stamped =
+        ClipColumns(u"CHANNEL \tEVENT   \tCLIP NAME  \tSTART TIME    \tEND TIME      "
+                    u"\tDURATION      \tTIMESTAMP         \tSTATE");
+    EXPECT_EQ(stamped.Tabs, 7);
+    EXPECT_EQ(stamped.Duration, 5);
+    EXPECT_EQ(stamped.TimeStamp, 6);
+    EXPECT_EQ(stamped.State, 7);
+    const TClipColumns reordered =
+        ClipColumns(u"CHANNEL \tEVENT\tSTATE\tCLIP NAME\tSTART TIME\tEND TIME\tDURATION");
+    EXPECT_EQ(reordered.State, 2);
+    EXPECT_EQ(reordered.Name, 3);
+    EXPECT_EQ(reordered.Duration, 6);
 }
 
 TEST_F(LoadText, TimecodeWithSubframesDropsThem) {
@@ -626,13 +890,23 @@ TEST_F(LoadText, MissingFileRaisesNamingTheFile) {
     }
 }
 
-TEST_F(LoadText, RowsWithTooFewOrTooManyTabsAreSkipped) {
-    ASSERT_EQ(Load(SessionText({{"Bob [B]",
-                                 {ClipRow("ok", "10:00:00:00", "10:00:01:00"),
-                                  ClipRow("extra", "10:00:02:00", "10:00:03:00") + "\tmore",
-                                  ClipRow("ok2", "10:00:04:00", "10:00:05:00")}}})),
+TEST_F(LoadText, RowsWithTooFewOrTooManyColumnsAreProblemLines) {
+    ASSERT_EQ(Load(SessionText(
+                  {{"Bob [B]",
+                    {ClipRow("ok", "10:00:00:00", "10:00:01:00"),
+                     ClipRow("extra", "10:00:02:00", "10:00:03:00") + "\tmore",
+                     ClipRow("ok2", "10:00:04:00", "10:00:05:00"),
+                     ClipRow("other channel", "10:00:04:00", "10:00:05:00", "00:00:01:00", "Unmuted", "2") +
+                         "\tmore"}}})),
               1);
     EXPECT_THAT(ClipNames(Track("Bob [B]")), ElementsAre("ok", "ok2"));
+    // Only channel 1 is read: the other channel's row is no loss.
+    ASSERT_EQ(session.Problems.size(), 1);
+    EXPECT_EQ(session.Problems[0].TrackName, "Bob [B]");
+    EXPECT_EQ(session.Problems[0].ErrorText,
+              "the row has 8 columns where the track's column titles have 7: not read");
+    EXPECT_THAT(session.Problems[0].LineText.toStdString(), ::testing::HasSubstr("extra"));
+    EXPECT_EQ(session.Problems[0].LineNumber, 23);
 }
 
 TEST_F(LoadText, ExampleSessionLoads) {

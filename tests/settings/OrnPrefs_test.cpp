@@ -148,6 +148,7 @@ std::vector<TItemRow> Table(const TPrefs& p) {
         Row(p.PDFTextAlignment, "PDF Text Alignment", 0, 0, 1),
         Row(p.ExportIndividualExcelADR, "Export Individual ADR Excel Files", true),
         Row(p.ProToolsSelectedTracksOnly, "Pro Tools Selected Tracks Only", false),
+        Row(p.FeetFramesRate, "Feet+Frames Rate"),
     };
     const TStringPref* reasons[] = {
         &p.prefsADRReason1,  &p.prefsADRReason2,  &p.prefsADRReason3,  &p.prefsADRReason4,
@@ -195,7 +196,7 @@ class Preferences : public testing::Test {
 
 TEST_F(Preferences, EveryKeyReadsItsDefaultFromAFreshStore) {
     const auto rows = Table(*prefs);
-    EXPECT_EQ(rows.size(), 81u);
+    EXPECT_EQ(rows.size(), 82u);
     for (const TItemRow& r : rows) {
         SCOPED_TRACE(r.key.toStdString());
         EXPECT_EQ(r.item->Identifier(), r.key);
